@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whichever build and test dependencies are missing.
+# Usage: scripts/install-deps.sh [--test]   (--test adds the lint tools the test run uses)
+set -euo pipefail
+
+packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev cmake g++ make libgtest-dev)
+if [ "${1:-}" = "--test" ]; then
+    packages+=(clang-format clang-tidy)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,20 @@
+#ifndef BRENVIK_BRENVIK_H
+#define BRENVIK_BRENVIK_H
+
+#include <list>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+// Finds one nonnegative solution of A x = b (flag != 0) or one nonzero nonnegative solution of
+// A x = 0 (flag == 0) from a reduced Groebner basis of the lattice ideal. Returns 1 and
+// replaces x by it, or returns 0 when there is none.
+int solXIdeal(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, _4ti2_::Vector& x);
+
+// Appends to `out` the minimal nonnegative solutions of A x = b, starting from the solution
+// x0; `bounds` holds per unknown the last value already tried by an enclosing level (-1: none)
+// and is updated. Returns 0 only for a one-unknown system whose value does not solve it.
+int brenvik(_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0, _4ti2_::Vector& bounds,
+            std::list<_4ti2_::Vector>& out);
+
+#endif

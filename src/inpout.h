@@ -1,0 +1,30 @@
+#ifndef BRENVIK_INPOUT_H
+#define BRENVIK_INPOUT_H
+
+#include <cstdio>
+#include <istream>
+#include <list>
+#include <string>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+// Decides where the system comes from: -1 for standard input (no arguments), 0 when the run
+// must stop (a help option or an argument that cannot be opened; the message is written to
+// standard output), otherwise the index of the last argument, every argument being readable.
+int command_line(int argc, char** argv);
+
+// Appends to `found`, for each of the `nopts` option names in order, the first argument that
+// agrees with it in its first 10 characters. Returns -1 without arguments, else the number of
+// matches, or argc - 1 when nothing matched.
+int command_line_with_args(int argc, char** argv, int nopts, char** opts,
+                           std::list<std::string>& found);
+
+// Reads a system "a11 a12 ... = b1, ... ." from `in`. On success replaces A, b and the
+// inhomogeneity flag (1 when some b[i] != 0) and returns 1; on failure writes one message to
+// standard error, leaves A, b and flag untouched and returns 0.
+int read_long_equations(std::istream& in, _4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag);
+// The same, reading standard input.
+int read_long_equations(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag);
+
+#endif

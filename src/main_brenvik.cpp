@@ -1,0 +1,72 @@
+#include "main_brenvik.h"
+
+#include <fstream>
+#include <glpk.h>
+#include <iostream>
+#include <list>
+#include <ostream>
+#include <streambuf>
+
+#include "groebner/Globals.h"
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+#include "groebner/VectorStream.h"
+
+#include "brenvik.h"
+#include "inpout.h"
+
+namespace {
+
+// A stream buffer that accepts and drops everything.
+class NullBuffer : public std::streambuf {
+   protected:
+    int overflow(int c) override {
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* /*s*/, std::streamsize count) override {
+        return count;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    _4ti2_::Vector x;
+    std::list<_4ti2_::Vector> solutions;
+    int flag = 0;
+
+    const int source = command_line(argc, argv);
+    if (source == 0) {
+        return 0;
+    }
+    if (source < 0) {
+        if (read_long_equations(A, b, flag) == 0) {
+            return -1;
+        }
+    } else {
+        std::ifstream in(argv[1]);
+        if (read_long_equations(in, A, b, flag) == 0) {
+            return -1;
+        }
+        in.close();
+    }
+
+    // Standard output carries only the program's own lines: 4ti2's progress report and
+    // GLPK's terminal output are dropped.
+    static NullBuffer null_buffer;
+    static std::ostream null_stream(&null_buffer);
+    _4ti2_::out = &null_stream;
+    glp_term_out(GLP_OFF);
+
+    _4ti2_::Vector bounds(A.get_size(), -1);
+    if (solXIdeal(A, b, flag, x) == 0) {
+        return 0;
+    }
+    brenvik(A, b, x, bounds, solutions);
+    for (const _4ti2_::Vector& s : solutions) {
+        std::cout << s << std::endl;
+    }
+    return 0;
+}

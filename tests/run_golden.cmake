@@ -1,0 +1,53 @@
+# Runs BINARY for the golden case in CASE_DIR inside the fresh directory WORK_DIR.
+# The case folder holds: args (one argument per line), stdin, and the expected stdout, stderr
+# and status (a missing file means empty, or status 0). Every other file of the folder is
+# copied into WORK_DIR first, so arguments can name input files by their plain names.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(GLOB inputs LIST_DIRECTORIES false ${CASE_DIR}/*)
+foreach(input ${inputs})
+    get_filename_component(name ${input} NAME)
+    if(NOT name MATCHES "^(args|stdin|stdout|stderr|status)$")
+        file(COPY ${input} DESTINATION ${WORK_DIR})
+    endif()
+endforeach()
+
+set(args "")
+if(EXISTS ${CASE_DIR}/args)
+    file(STRINGS ${CASE_DIR}/args args)
+endif()
+set(stdin_file /dev/null)
+if(EXISTS ${CASE_DIR}/stdin)
+    set(stdin_file ${CASE_DIR}/stdin)
+endif()
+
+execute_process(COMMAND ${BINARY} ${args}
+                WORKING_DIRECTORY ${WORK_DIR}
+                INPUT_FILE ${stdin_file}
+                OUTPUT_FILE ${WORK_DIR}/.stdout
+                ERROR_FILE ${WORK_DIR}/.stderr
+                RESULT_VARIABLE status)
+
+set(failed FALSE)
+foreach(stream stdout stderr)
+    set(expected "")
+    if(EXISTS ${CASE_DIR}/${stream})
+        file(READ ${CASE_DIR}/${stream} expected)
+    endif()
+    file(READ ${WORK_DIR}/.${stream} actual)
+    if(NOT actual STREQUAL expected)
+        message(SEND_ERROR "${stream} differs.\n--- expected\n${expected}--- actual\n${actual}---")
+        set(failed TRUE)
+    endif()
+endforeach()
+set(expected_status 0)
+if(EXISTS ${CASE_DIR}/status)
+    file(STRINGS ${CASE_DIR}/status expected_status LIMIT_COUNT 1)
+endif()
+if(NOT status STREQUAL expected_status)
+    message(SEND_ERROR "exit status differs: expected '${expected_status}', actual '${status}'")
+    set(failed TRUE)
+endif()
+if(failed)
+    message(FATAL_ERROR "golden case ${CASE_DIR} failed")
+endif()
