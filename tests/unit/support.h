@@ -80,6 +80,18 @@ inline std::vector<std::vector<long long>> entries(const std::list<_4ti2_::Vecto
     return e;
 }
 
+// `text` as a regular expression that matches it literally, for death-test messages.
+inline std::string literal(const std::string& text) {
+    std::string re;
+    for (const char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
+            re += '\\';
+        }
+        re += c;
+    }
+    return re;
+}
+
 }  // namespace support
 
 #endif
