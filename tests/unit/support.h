@@ -1,12 +1,16 @@
 #ifndef BRENVIK_TESTS_SUPPORT_H
 #define BRENVIK_TESTS_SUPPORT_H
 
+#include <glpk.h>
 #include <initializer_list>
 #include <list>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "groebner/Globals.h"
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
@@ -90,6 +94,20 @@ inline std::string literal(const std::string& text) {
         re += c;
     }
     return re;
+}
+
+// Drops 4ti2's progress report and GLPK's terminal output, so that captured standard output
+// holds only what the routines under test write.
+inline void silence_4ti2() {
+    struct NullBuffer : std::streambuf {
+        int overflow(int c) override {
+            return traits_type::not_eof(c);
+        }
+    };
+    static NullBuffer buffer;
+    static std::ostream null_stream(&buffer);
+    _4ti2_::out = &null_stream;
+    glp_term_out(GLP_OFF);
 }
 
 }  // namespace support
