@@ -1,7 +1,15 @@
 #include "datman.h"
 
 #include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
 #include <new>
+
+#include "groebner/Feasible.h"
+#include "groebner/GeneratingSet.h"
+#include "groebner/VectorArrayStream.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -156,4 +164,133 @@ void expand_solutions0(std::list<Vector>& solutions, IntegerType& x, int j,
         }
         result.push_back(w);
     }
+}
+
+namespace {
+
+// A generating set of the lattice ideal of ker(M), all unknowns nonnegative, standardised.
+// Empty when ker(M) = {0}: 4ti2 is not asked then, as it may abort on such a lattice.
+VectorArray lattice_generating_set(const VectorArray& M) {
+    _4ti2_::Feasible feasible(nullptr, &M);
+    if (feasible.get_basis().get_number() == 0) {
+        return VectorArray(0, M.get_size(), 0);
+    }
+    _4ti2_::GeneratingSet gs(feasible, nullptr);
+    gs.standardise();
+    return gs.get_generating_set();
+}
+
+// a + b with the wrap-around of 64-bit arithmetic.
+IntegerType wrapping_add(IntegerType a, IntegerType b) {
+    return static_cast<IntegerType>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+}  // namespace
+
+void random_int_matrix(VectorArray& M, int q) {
+    assert(q >= 1);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    for (Index i = 0; i < M.get_number(); ++i) {
+        for (Index j = 0; j < M.get_size(); ++j) {
+            // The sign is drawn before the magnitude.
+            const int sign = std::rand() % 2147483647 <= 1073741823 ? 1 : -1;
+            const int entry = (std::rand() % q) * sign;
+            M[i][j] = entry;
+        }
+    }
+    std::cout << "random_int_matrix...\n" << M;
+}
+
+void random_pint_matrix(VectorArray& M, int q) {
+    assert(q >= 1);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    for (Index i = 0; i < M.get_number(); ++i) {
+        for (Index j = 0; j < M.get_size(); ++j) {
+            M[i][j] = std::rand() % q;
+        }
+    }
+    std::cout << "random_int_matrix...\n" << M;
+}
+
+int build_test_matrix(int m, int n, int q, VectorArray& M) {
+    VectorArray R(m, n, 0);
+    random_int_matrix(R, q);
+    VectorArray T(m + n, 2 * n, 0);
+    for (Index i = 0; i < m; ++i) {
+        for (Index j = 0; j < n; ++j) {
+            T[i][j] = R[i][j];
+        }
+    }
+    for (Index j = 0; j < n; ++j) {
+        T[m + j][j] = 1;
+        T[m + j][n + j] = 1;
+    }
+    M = T;
+    return 0;
+}
+
+int mon_sign_split(const Vector& g, Vector& pos, Vector& neg) {
+    const Size n = g.get_size();
+    for (Index i = 0; i < n; ++i) {
+        pos[i] = g[i] > 0 ? g[i] : 0;
+        neg[i] = g[i] < 0 ? g[i] : 0;
+    }
+    return n;
+}
+
+int get_systems(const VectorArray& A, const VectorArray& G, VectorArray& S) {
+    Vector pos(A.get_size(), 0);
+    Vector neg(A.get_size(), 0);
+    Vector b(A.get_number(), 0);
+    // 4ti2's insert keeps the column count: an S without rows takes that of the new rows.
+    if (G.get_number() > 0 && S.get_number() == 0 && S.get_size() != A.get_number()) {
+        S = VectorArray(0, A.get_number(), 0);
+    }
+    for (Index i = 0; i < G.get_number(); ++i) {
+        mon_sign_split(G[i], pos, neg);
+        VectorArray::dot(A, pos, b);
+        S.insert(b);
+    }
+    return G.get_number();
+}
+
+int build_test_system(int m, int n, int q, VectorArray& A, VectorArray& S) {
+    VectorArray M;
+    build_test_matrix(m, n, q, M);
+    const VectorArray G = lattice_generating_set(M);
+    A = M;
+    return get_systems(M, G, S);
+}
+
+int build_test_system(const VectorArray& given, VectorArray& A, VectorArray& S) {
+    // A copy first: `given` and A may be the same array.
+    const VectorArray M(given);
+    const VectorArray G = lattice_generating_set(M);
+    A = M;
+    return get_systems(M, G, S);
+}
+
+int build_test_system_it(const VectorArray& A, const VectorArray& P, const VectorArray& Q,
+                         VectorArray& D) {
+    if (P.get_number() <= 1 || Q.get_number() <= 1) {
+        return 0;
+    }
+    VectorArray t(1, P.get_number(), 0);
+    for (Index i = 0; i < P.get_number(); ++i) {
+        t[0][i] = wrapping_add(P[i][0], Q[i][0]);
+    }
+    VectorArray r(1, D.get_number(), 0);
+    VectorArray::dot(A, t, r);
+    VectorArray::transpose(r, D);
+    std::cout << D;
+    return 1;
+}
+
+int build_test_system_it(const VectorArray& A, const Vector& u, Vector& b) {
+    // The condition text is part of the failure report.
+    // clang-format off
+    assert(u.get_size() == b.get_size());
+    // clang-format on
+    VectorArray::dot(A, u, b);
+    return 1;
 }

@@ -34,4 +34,31 @@ void expand_solutions(std::list<_4ti2_::Vector>& solutions, IntegerType& x, int 
 void expand_solutions0(std::list<_4ti2_::Vector>& solutions, IntegerType& x, int j,
                        std::list<_4ti2_::Vector>& result);
 
+// Fills every entry of M, row by row, with a random value in -(q-1) ... q-1 (q >= 1), the
+// generator seeded with the current time in seconds; prints a heading line and M.
+void random_int_matrix(_4ti2_::VectorArray& M, int q);
+// As random_int_matrix, with values in 0 ... q-1.
+void random_pint_matrix(_4ti2_::VectorArray& M, int q);
+// Replaces M by the (m+n) x 2n test matrix [R 0; I I] around a random m x n block R of
+// random_int_matrix(R, q) (which prints R). Returns 0.
+int build_test_matrix(int m, int n, int q, _4ti2_::VectorArray& M);
+// Writes the positive entries of g into pos and the negative ones, with their sign, into neg
+// (zeros elsewhere), so that g = pos + neg. Returns the size of g.
+int mon_sign_split(const _4ti2_::Vector& g, _4ti2_::Vector& pos, _4ti2_::Vector& neg);
+// Appends to S, for each row g of G in order, the right-hand side A g+ (g+ the positive part
+// of g); an S without rows takes their length as column count. Returns the row count of G.
+int get_systems(const _4ti2_::VectorArray& A, const _4ti2_::VectorArray& G, _4ti2_::VectorArray& S);
+// Replaces A by a new test matrix of build_test_matrix(m, n, q, ...) and appends to S one
+// right-hand side per vector of a generating set of its lattice. Returns the count appended.
+int build_test_system(int m, int n, int q, _4ti2_::VectorArray& A, _4ti2_::VectorArray& S);
+// As above for a copy of `given` in place of the random test matrix.
+int build_test_system(const _4ti2_::VectorArray& given, _4ti2_::VectorArray& A,
+                      _4ti2_::VectorArray& S);
+// Writes into column 0 of the pre-sized D the right-hand side A (x + y), x and y the first
+// columns of P and Q, and prints D. Returns 1, or 0 doing nothing when P or Q has < 2 rows.
+int build_test_system_it(const _4ti2_::VectorArray& A, const _4ti2_::VectorArray& P,
+                         const _4ti2_::VectorArray& Q, _4ti2_::VectorArray& D);
+// Writes A u into the pre-sized b (u and b of equal size). Returns 1.
+int build_test_system_it(const _4ti2_::VectorArray& A, const _4ti2_::Vector& u, _4ti2_::Vector& b);
+
 #endif
