@@ -27,9 +27,8 @@ int read_long_equations(std::istream& in, _4ti2_::VectorArray& A, _4ti2_::Vector
 // The same, reading standard input.
 int read_long_equations(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag);
 
-// Reads a system equation by equation from `in` through two temporary files in the current
-// directory. Returns 1 when all was accepted, else 0 after a message on standard error; A and b
-// receive the equations accepted so far when the files read back, `flag` is set in every case.
+// Reads a system from `in` via two temporary files in the current directory: 1 when all was
+// accepted, else 0 with a message; A, b, flag get what was accepted unless a file fails.
 int read_equations(FILE* in, _4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag);
 // The same, reading standard input.
 int read_equations(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag);

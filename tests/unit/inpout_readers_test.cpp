@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,6 +18,25 @@
 
 #include "inpout.h"
 #include "support.h"
+
+namespace {
+
+// The number of mkstemp calls still to succeed before the next one fails; negative: no limit.
+int mkstemp_successes_left = -1;
+
+}  // namespace
+
+// Stands in for the C library's mkstemp in this test program, to make its failures testable.
+extern "C" int mkstemp(char* name_template) {
+    if (mkstemp_successes_left == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (mkstemp_successes_left > 0) {
+        --mkstemp_successes_left;
+    }
+    return mkostemp(name_template, 0);
+}
 
 namespace {
 
@@ -80,23 +100,8 @@ const std::vector<std::vector<long long>> untouched_A = {{9, 9, 9}};
 const std::vector<long long> untouched_b = {9};
 constexpr int untouched_flag = 7;
 
-// Runs `f` while the process may open exactly `spare` more files.
-template <class F>
-void with_spare_descriptors(int spare, F&& f) {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowest_free = fcntl(0, F_DUPFD, 0);
-    ASSERT_GE(lowest_free, 0);
-    close(lowest_free);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(lowest_free + spare);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    f();
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-}
-
-// Runs `reader` on `text`; with `spare` >= 0 the reader may open only that many more files.
-Outcome read_with(Reader reader, const std::string& text, int spare = -1) {
+// Runs `reader` on `text`; with `successes` >= 0 only that many of its mkstemp calls succeed.
+Outcome read_with(Reader reader, const std::string& text, int successes = -1) {
     const long open_before = open_files();
     FILE* in = input_file(text);
     Outcome o;
@@ -107,12 +112,11 @@ Outcome read_with(Reader reader, const std::string& text, int spare = -1) {
     _4ti2_::VectorArray A = support::mat({{9, 9, 9}});
     _4ti2_::Vector b = support::vec({9});
     int flag = untouched_flag;
+    // Capturing calls mkstemp too: limit only the reader's calls.
     const support::Captured c = support::capture([&] {
-        if (spare >= 0) {
-            with_spare_descriptors(spare, [&] { o.result = reader(in, A, b, flag); });
-        } else {
-            o.result = reader(in, A, b, flag);
-        }
+        mkstemp_successes_left = successes;
+        o.result = reader(in, A, b, flag);
+        mkstemp_successes_left = -1;
     });
     std::fclose(in);
     o.open_files_gained = open_files() - open_before;
@@ -279,7 +283,7 @@ TEST_F(InTempDir, ReadEquationsReadsStandardInput) {
     EXPECT_EQ(c.err, "");
 }
 
-TEST_F(InTempDir, ReadEquationsWithoutRoomForTheFirstFile) {
+TEST_F(InTempDir, ReadEquationsWhenTheFirstFileCannotBeMade) {
     const Outcome o = read_with(read_equations, "1 = 1.", 0);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.A, untouched_A);
@@ -291,7 +295,7 @@ TEST_F(InTempDir, ReadEquationsWithoutRoomForTheFirstFile) {
 }
 
 // The first file exists when the second cannot be made: it must not stay behind.
-TEST_F(InTempDir, ReadEquationsWithoutRoomForTheSecondFile) {
+TEST_F(InTempDir, ReadEquationsWhenTheSecondFileCannotBeMade) {
     const Outcome o = read_with(read_equations, "1 = 1.", 1);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.A, untouched_A);
@@ -527,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "2 x 2\n"}),
     case_name);
 
-TEST_F(InTempDir, ParaOlvidarWithoutRoomForTheFirstFile) {
+TEST_F(InTempDir, ParaOlvidarWhenTheFirstFileCannotBeMade) {
     const Outcome o = read_with(read_long_equations_para_olvidar, "1 = 1.", 0);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.A, untouched_A);
@@ -538,7 +542,7 @@ TEST_F(InTempDir, ParaOlvidarWithoutRoomForTheFirstFile) {
     EXPECT_EQ(o.open_files_gained, 0);
 }
 
-TEST_F(InTempDir, ParaOlvidarWithoutRoomForTheSecondFile) {
+TEST_F(InTempDir, ParaOlvidarWhenTheSecondFileCannotBeMade) {
     const Outcome o = read_with(read_long_equations_para_olvidar, "1 = 1.", 1);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.A, untouched_A);
