@@ -1,11 +1,18 @@
 #include "inpout.h"
 
+#include <cassert>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <list>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "groebner/VectorArrayStream.h"
+#include "groebner/VectorStream.h"
 
 #include "datman.h"
 
@@ -153,4 +160,373 @@ int read_long_equations(std::istream& in, VectorArray& A, Vector& b, int& flag) 
 
 int read_long_equations(VectorArray& A, Vector& b, int& flag) {
     return read_long_equations(std::cin, A, b, flag);
+}
+
+namespace {
+
+// Room for the 256 characters that a segment scan may store and the terminating null.
+constexpr int segment_size = 256 + 1;
+
+// Reserves a new file in the current directory, its name made from the template "4ti2XXXXXX"
+// held in `name`. Returns false when mkstemp fails. The descriptor is closed at once: the file
+// is written through a stream opened by name.
+bool make_temp_file(char* name) {
+    const int fd = mkstemp(name);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+void remove_temp_file(const char* name) {
+    static_cast<void>(std::remove(name));
+}
+
+void syntax_error(const char* detail) {
+    std::cerr << "Error sintactico: " << detail << std::endl;
+}
+
+}  // namespace
+
+int read_equations(FILE* in, VectorArray& A, Vector& b, int& flag) {
+    std::cout << "ecuaciones normales\n";
+    char coef_name[] = "4ti2XXXXXX";
+    if (!make_temp_file(coef_name)) {
+        std::cerr << "No se pudo crear el fichero temporal de coef.\n";
+        return 0;
+    }
+    std::ofstream coef_out(coef_name, std::ios::out | std::ios::trunc);
+    char rhs_name[] = "4ti2XXXXXX";
+    if (!make_temp_file(rhs_name)) {
+        std::cerr << "No se pudo crear el fichero temporal termino indep.\n";
+        remove_temp_file(coef_name);
+        return 0;
+    }
+    std::ofstream rhs_out(rhs_name, std::ios::out | std::ios::trunc);
+    if (coef_out.fail() || rhs_out.fail()) {
+        std::cerr << "Error al crear un archivo temporal.\n";
+        remove_temp_file(coef_name);
+        remove_temp_file(rhs_name);
+        return 0;
+    }
+
+    int result = 1;
+    int previous = 0;
+    int rows = 0;
+    flag = 0;
+    char segment[segment_size] = {};
+    bool point = false;
+    while (!point && std::fscanf(in, "%256[^=,.]", segment) == 1) {
+        // The coefficients are the integers at the start of the segment; the rest is ignored.
+        int count = 0;
+        int pos = 0;
+        int value = 0;
+        int used = 0;
+        while (std::sscanf(segment + pos, "%d%n", &value, &used) == 1) {
+            coef_out << value << ' ';
+            ++count;
+            pos += used;
+        }
+        if (count == 0) {
+            syntax_error("debe especificar al menos un coeficiente");
+            result = 0;
+            break;
+        }
+        if (previous != 0 && count != previous) {
+            syntax_error("numero de coeficientes distinto al de la fila anterior");
+            result = 0;
+            break;
+        }
+        // Counted before its right-hand side is known: a missing one makes the read-back fail.
+        ++rows;
+        coef_out << '\n';
+        previous = count;
+        int rhs = 0;
+        const int scanned = std::fscanf(in, "=%d%256[^0-9-]", &rhs, segment);
+        if (scanned < 1) {
+            syntax_error("dede especificar el termino independiente");
+            result = 0;
+            break;
+        }
+        if (scanned == 2 && std::strchr(segment, '.') != nullptr) {
+            point = true;
+        }
+        if (rhs != 0) {
+            flag = 1;
+        }
+        rhs_out << rhs << ' ';
+    }
+    rhs_out << '\n';
+    coef_out.close();
+    rhs_out.close();
+
+    VectorArray matrix(rows, previous, 0);
+    std::ifstream coef_in(coef_name);
+    coef_in >> matrix;
+    if (coef_in.fail()) {
+        std::cerr << "Error al leer el fichero de coef.\n";
+        remove_temp_file(coef_name);
+        remove_temp_file(rhs_name);
+        return 0;
+    }
+    coef_in.close();
+    remove_temp_file(coef_name);
+
+    Vector rhs_vector(rows, 0);
+    std::ifstream rhs_in(rhs_name);
+    rhs_in >> rhs_vector;
+    if (rhs_in.fail()) {
+        std::cerr << "Error al leer el fichero de terminos indep.\n";
+        remove_temp_file(rhs_name);
+        return 0;
+    }
+    rhs_in.close();
+    remove_temp_file(rhs_name);
+
+    A = matrix;
+    replace_vector(b, rhs_vector);
+    return result;
+}
+
+int read_equations(VectorArray& A, Vector& b, int& flag) {
+    return read_equations(stdin, A, b, flag);
+}
+
+namespace {
+
+// Reads the coefficients of one equation from `in` in chunks through `chunk`, up to and
+// including its '=', counting them in `cols` and writing them to `coef_out`. Returns false
+// after a syntax message when a chunk cannot be read or the equation has no coefficient.
+bool read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& coef_out) {
+    bool equals = false;
+    while (!equals) {
+        if (std::fscanf(in, "%256[^=,.]", chunk) != 1) {
+            syntax_error("no hay termino independiente");
+            return false;
+        }
+        const bool full = std::strlen(chunk) == segment_size - 1;
+        bool cut = false;
+        int cut_value = 0;
+        int cut_pos = 0;
+        int cut_used = 0;
+        int pos = 0;
+        int value = 0;
+        int used = 0;
+        while (std::sscanf(chunk + pos, "%d%n", &value, &used) == 1) {
+            if (full && pos + used == segment_size - 1) {
+                // The number reaches the end of a full chunk: its digits may go on in the input.
+                cut = true;
+                cut_value = value;
+                cut_pos = pos;
+                cut_used = used;
+                break;
+            }
+            ++cols;
+            coef_out << value << ' ';
+            if (coef_out.bad()) {
+                std::cout << "fallo de escritura de coef.\n";
+            }
+            std::cout << value << " * " << used << " (" << cols << ")\n";
+            pos += used;
+        }
+        int next = 0;
+        if (cut) {
+            std::cout << "_d " << cut_pos << ", _i " << cut_used << std::endl;
+            ++cols;
+            coef_out << cut_value;
+            std::cout << cut_value;
+            next = std::fgetc(in);
+            while (next != EOF && std::isdigit(next) != 0) {
+                const char digit = static_cast<char>(next);
+                chunk[0] = digit;
+                std::cout << "cifra " << digit << ", ";
+                coef_out << digit;
+                if (coef_out.bad()) {
+                    std::cout << "fallo de escritura de coef.\n";
+                }
+                next = std::fgetc(in);
+            }
+            std::cout << " (" << cols << ")\n";
+            coef_out << ' ';
+        } else {
+            next = std::fgetc(in);
+        }
+        if (next == '=') {
+            equals = true;
+        } else {
+            std::cout << "devolucion.\n";
+            std::ungetc(next, in);
+        }
+        if (cols == 0) {
+            syntax_error("debe especificar al menos un coeficiente");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int read_long_equations_para_olvidar(FILE* in, VectorArray& A, Vector& b, int& flag) {
+    std::cout << "ecuaciones largas\n";
+    char coef_name[] = "4ti2XXXXXX";
+    if (!make_temp_file(coef_name)) {
+        std::cerr << "No se pudo obtener el nombre del fichero temporal de coef.\n";
+        return 0;
+    }
+    std::cout << "Fichero de coef. : " << coef_name << std::endl;
+    std::ofstream coef_out(coef_name, std::ios::out | std::ios::trunc);
+    char rhs_name[] = "4ti2XXXXXX";
+    if (!make_temp_file(rhs_name)) {
+        std::cerr << "No se pudo obtener el nombre del fichero temporal termino indep.\n";
+        remove_temp_file(coef_name);
+        return 0;
+    }
+    std::cout << "Fichero de indep. : " << rhs_name << std::endl;
+    std::ofstream rhs_out(rhs_name, std::ios::out | std::ios::trunc);
+    if (coef_out.fail() || rhs_out.fail()) {
+        std::cerr << "Error al crear un archivo temporal.\n";
+        remove_temp_file(coef_name);
+        remove_temp_file(rhs_name);
+        return 0;
+    }
+
+    int result = 1;
+    int previous = 0;
+    int rows = 0;
+    flag = 0;
+    char chunk[segment_size] = {};
+    bool point = false;
+    while (!point) {
+        int cols = 0;
+        // A failed chunk step still lets the equation be counted and its right-hand side be
+        // scanned; that scan then fails in turn unless input is left to take.
+        if (!read_coefficient_chunks(in, chunk, cols, coef_out)) {
+            result = 0;
+        }
+        if (previous != 0 && cols != previous) {
+            syntax_error("numero de coeficientes distinto al de la fila anterior");
+            result = 0;
+            break;
+        }
+        ++rows;
+        coef_out << std::endl;
+        previous = cols;
+        int rhs = 0;
+        const int scanned = std::fscanf(in, "%d%1[,.]", &rhs, chunk);
+        if (scanned < 1) {
+            syntax_error("dede especificar el termino independiente");
+            result = 0;
+            break;
+        }
+        if (scanned == 2 && chunk[0] == '.') {
+            point = true;
+        } else if (scanned == 2) {
+            std::cout << "siguiente ecuacion.\n" << std::endl;
+        } else {
+            // Without a separator the buffer still holds what the last chunk left in it.
+            std::cout << "Salio el caracter " << chunk[0];
+        }
+        if (rhs != 0) {
+            flag = 1;
+        }
+        rhs_out << rhs << ' ';
+        if (rhs_out.fail()) {
+            std::cout << "fallo de escritura de term. indep.\n";
+        }
+        std::cout << "Num. de filas = " << rows << std::endl;
+        std::cout << "Num. de columnas = " << cols << std::endl;
+        std::cout << "Termino indep. = " << rhs << std::endl;
+    }
+    rhs_out << std::endl;
+    coef_out.close();
+    rhs_out.close();
+    if (coef_out.fail() || coef_out.bad() || rhs_out.fail() || rhs_out.bad()) {
+        std::cout << "fallo al cerrar los ficheros intermedios.\n";
+    }
+
+    Vector rhs_vector(rows, 0);
+    std::cout << "Termino indep. creado\n" << rhs_vector << std::endl;
+    std::ifstream rhs_in(rhs_name);
+    rhs_in >> rhs_vector;
+    if (rhs_in.fail()) {
+        std::cerr << "Error al leer el fichero de terminos indep.\n";
+        remove_temp_file(coef_name);
+        remove_temp_file(rhs_name);
+        return 0;
+    }
+    rhs_in.close();
+    std::cout << "Termino indep. leido\n" << rhs_vector << "\n vacio?\n";
+    remove_temp_file(rhs_name);
+
+    VectorArray matrix(rows, previous, 0);
+    std::ifstream coef_in(coef_name);
+    coef_in >> matrix;
+    std::cout << matrix.get_number() << " x " << matrix.get_size() << std::endl;
+    if (coef_in.fail()) {
+        std::cerr << "Error al leer el fichero de coef.\n";
+        remove_temp_file(coef_name);
+        return 0;
+    }
+    coef_in.close();
+    remove_temp_file(coef_name);
+
+    A = matrix;
+    replace_vector(b, rhs_vector);
+    return result;
+}
+
+namespace {
+
+void write_indent(int indent) {
+    for (int i = 0; i < indent; ++i) {
+        std::cout << ' ';
+    }
+}
+
+}  // namespace
+
+void display_eqsystem(const VectorArray& A, const Vector& b, int indent) {
+    const int nfil = A.get_number();
+    // The condition text is part of the failure report.
+    // clang-format off
+    assert(nfil == b.get_size());
+    // clang-format on
+    for (int i = 0; i < nfil; ++i) {
+        write_indent(indent);
+        for (int j = 0; j < A.get_size(); ++j) {
+            std::cout << A[i][j] << ' ';
+        }
+        std::cout << "= " << b[i] << (i + 1 < nfil ? ",\n" : ".\n");
+    }
+}
+
+void display_ieqsystem(const VectorArray& Ab, int indent) {
+    const int rows = Ab.get_number();
+    for (int i = 0; i < rows; ++i) {
+        write_indent(indent);
+        for (int j = 1; j < Ab.get_size(); ++j) {
+            std::cout << Ab[i][j] << ' ';
+        }
+        std::cout << "= " << Ab[i][0] << (i + 1 < rows ? ",\n" : ".\n");
+    }
+}
+
+void display_array(const VectorArray& M, int indent) {
+    for (int i = 0; i < M.get_number(); ++i) {
+        write_indent(indent);
+        std::cout << "| ";
+        for (int j = 0; j < M.get_size(); ++j) {
+            std::cout << M[i][j] << ' ';
+        }
+        std::cout << "|\n";
+    }
+}
+
+void display_vector(const Vector& v, int indent) {
+    for (int i = 0; i < v.get_size(); ++i) {
+        write_indent(indent);
+        std::cout << "| " << v[i] << " |\n";
+    }
 }

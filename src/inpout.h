@@ -27,4 +27,25 @@ int read_long_equations(std::istream& in, _4ti2_::VectorArray& A, _4ti2_::Vector
 // The same, reading standard input.
 int read_long_equations(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag);
 
+// Reads a system from `in` via two temporary files in the current directory: 1 when all was
+// accepted, else 0 with a message; A, b, flag get what was accepted unless a file fails.
+int read_equations(FILE* in, _4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag);
+// The same, reading standard input.
+int read_equations(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag);
+
+// Older reader of long equations from `in`, in chunks of 256 characters, through two temporary
+// files, tracing its work on standard output. Results as for read_equations.
+int read_long_equations_para_olvidar(FILE* in, _4ti2_::VectorArray& A, _4ti2_::Vector& b,
+                                     int& flag);
+
+// Prints A x = b in the equation text format, one equation per line after `indent` blanks.
+// Requires one entry of b per row of A.
+void display_eqsystem(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int indent);
+// Prints the system held as [b | A] (right-hand sides in column 0) like display_eqsystem.
+void display_ieqsystem(const _4ti2_::VectorArray& Ab, int indent);
+// Prints the matrix between bars, one row per line after `indent` blanks.
+void display_array(const _4ti2_::VectorArray& M, int indent);
+// Prints the vector as a column between bars, one entry per line after `indent` blanks.
+void display_vector(const _4ti2_::Vector& v, int indent);
+
 #endif
