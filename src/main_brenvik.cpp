@@ -1,11 +1,13 @@
 #include "main_brenvik.h"
 
+#include <csignal>
 #include <fstream>
 #include <glpk.h>
 #include <iostream>
 #include <list>
 #include <ostream>
 #include <streambuf>
+#include <unistd.h>
 
 #include "groebner/Globals.h"
 #include "groebner/Vector.h"
@@ -27,6 +29,16 @@ class NullBuffer : public std::streambuf {
         return count;
     }
 };
+
+// 4ti2 can stop on an arithmetic fault inside its computations (a division by zero, or one
+// after its 64-bit arithmetic has wrapped). End as on its other fatal errors, with a message
+// and status 1, not by the signal. Only async-signal-safe calls.
+extern "C" void arithmetic_fault(int /*signal*/) {
+    static const char message[] = "Error: excepcion aritmetica en el calculo de 4ti2.\n";
+    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    _exit(1);
+}
 
 }  // namespace
 
@@ -59,6 +71,10 @@ int main(int argc, char** argv) {
     static std::ostream null_stream(&null_buffer);
     _4ti2_::out = &null_stream;
     glp_term_out(GLP_OFF);
+    struct sigaction fault {};
+    fault.sa_handler = arithmetic_fault;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGFPE, &fault, nullptr);
 
     _4ti2_::Vector bounds(A.get_size(), -1);
     if (solXIdeal(A, b, flag, x) == 0) {
