@@ -3,11 +3,6 @@
 #include <iostream>
 #include <list>
 
-#include "groebner/Feasible.h"
-#include "groebner/GeneratingSet.h"
-#include "groebner/Globals.h"
-#include "groebner/GroebnerBasis.h"
-
 #include "costdef.h"
 #include "datman.h"
 #include "nsolspi_4ti2.h"
@@ -19,93 +14,41 @@ using _4ti2_::VectorArray;
 
 namespace {
 
-// The reduced Groebner basis of the lattice ideal of ker(M) for the order of `cost`, or an
-// empty array when ker(M) = {0} (4ti2 cannot compute a generating set of that lattice).
-// `minimal` is switched off only when a generating set is computed.
+// The reduced Groebner basis of the lattice ideal of ker(M) for the elimination order of the
+// right-hand side column (flag != 0) or the degree order (flag == 0); empty when ker(M) = {0}.
 VectorArray reduced_basis(VectorArray& M, int flag) {
-    _4ti2_::Feasible feasible(nullptr, &M);
-    if (feasible.get_basis().get_number() == 0) {
-        return VectorArray(0, M.get_size(), 0);
+    VectorArray G(0, M.get_size(), 0);
+    if (flag != 0 && M.get_size() < 2) {
+        // A nonzero right-hand side without unknowns: ker(M) = {0}, and the elimination order
+        // needs a second column.
+        return G;
     }
-    _4ti2_::Globals::minimal = false;
-    _4ti2_::GeneratingSet gs(feasible, nullptr);
     VectorArray cost(M.get_size(), M.get_size(), 0);
     if (flag != 0) {
         cost_definition_gmdp(cost);
     } else {
         cost_definition_dp(cost);
     }
-    _4ti2_::GroebnerBasis gb(gs, &cost);
-    return gb.get_groebner_basis();
+    groebner_reduced_basis(M, cost, G);
+    return G;
 }
 
-}  // namespace
+using Search = int (*)(VectorArray&, Vector&, Vector&, Vector&, std::list<Vector>&);
 
-int solXIdeal(VectorArray& A, Vector& b, int flag, Vector& x) {
-    const Size n = A.get_size();
-    VectorArray G;
-    if (flag != 0) {
-        VectorArray M(A.get_number(), n + 1, 0);
-        insert_1st_column(b, A, M);
-        G = reduced_basis(M, flag);
-    } else {
-        G = reduced_basis(A, flag);
-    }
-    if (G.get_number() == 0) {
-        return 0;
-    }
-    const Size len = G.get_size();
-    Vector y(n, 0);
-    int found = 0;
-    for (Index r = 0; r < G.get_number() && found == 0; ++r) {
-        const Vector& v = G[r];
-        if (flag != 0) {
-            if (v[0] != 1 && v[0] != -1) {
-                continue;
-            }
-            bool opposite = true;
-            for (Index j = 1; j < len && opposite; ++j) {
-                opposite = v[0] * v[j] <= 0;
-            }
-            if (opposite) {
-                for (Index j = 1; j < len; ++j) {
-                    y[j - 1] = -v[0] * v[j];
-                }
-                found = 1;
-            }
-        } else {
-            Index p = 0;
-            while (p < len && v[p] == 0) {
-                ++p;
-            }
-            if (p == len) {
-                continue;
-            }
-            bool same = true;
-            for (Index j = p + 1; j < len && same; ++j) {
-                same = (v[p] > 0) ? v[j] >= 0 : v[j] <= 0;
-            }
-            if (same) {
-                const IntegerType s = v[p] > 0 ? 1 : -1;
-                for (Index j = 0; j < n; ++j) {
-                    y[j] = s * v[j];
-                }
-                found = 1;
-            }
-        }
-    }
-    replace_vector(x, y);
-    return found;
-}
-
-int brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
+// The search and its variants differ in the message of the one-unknown case (announce), the
+// bounds entry of a skipped unknown (reset_skipped) and the routine that solves the reduced
+// systems (recurse).
+template <bool announce, bool reset_skipped, Search recurse>
+int search(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
     const Size m = A.get_number();
     const Size n = A.get_size();
     std::list<Vector> candidates;
     candidates.push_back(x0);
 
     if (n == 1) {
-        std::cout << "Hsize 1\n";
+        if constexpr (announce) {
+            std::cout << "Hsize 1\n";
+        }
         IntegerType k = 0;
         if (simple_case_solution(A, b, k) == 0) {
             return 0;
@@ -120,6 +63,9 @@ int brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vec
         for (Index i = 0; i < n; ++i) {
             const IntegerType lo = bounds[i] >= 0 ? bounds[i] + 1 : 0;
             if (lo >= x0[i]) {
+                if constexpr (reset_skipped) {
+                    bounds[i] = lo - 1;
+                }
                 continue;
             }
             copy_columns(A, i, reduced_A);
@@ -136,7 +82,7 @@ int brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vec
                     continue;
                 }
                 std::list<Vector> sub;
-                brenvik(reduced_A, reduced_b, reduced_x, reduced_bounds, sub);
+                recurse(reduced_A, reduced_b, reduced_x, reduced_bounds, sub);
                 for (const Vector& y : sub) {
                     for (Index j = 0; j < n; ++j) {
                         z[j] = j < i ? y[j] : (j == i ? k : y[j - 1]);
@@ -154,4 +100,27 @@ int brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vec
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int solXIdeal(VectorArray& A, Vector& b, int flag, Vector& x) {
+    if (flag != 0) {
+        VectorArray M(A.get_number(), A.get_size() + 1, 0);
+        insert_1st_column(b, A, M);
+        return binomial_find_solution(reduced_basis(M, flag), 1, x);
+    }
+    return binomial_find_solution(reduced_basis(A, flag), 0, x);
+}
+
+int brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
+    return search<true, false, brenvik>(A, b, x0, bounds, out);
+}
+
+int brenvikno(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
+    return search<false, true, brenvikno>(A, b, x0, bounds, out);
+}
+
+int brenvikord(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
+    return search<true, false, brenvikord>(A, b, x0, bounds, out);
 }
