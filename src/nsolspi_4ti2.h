@@ -51,10 +51,11 @@ int minimal(const _4ti2_::Vector& v, const std::list<_4ti2_::Vector>& L);
 // Appends to out the minimal nonnegative solutions of the system [b | A'] given in augmented
 // layout A. v holds per unknown the last value covered by an enclosing search (negative:
 // none) and receives the last value explored by each pass. Returns 0 when there is no
-// solution (out and v unchanged), else 1.
+// solution (out and v unchanged), else 1. Without unknowns (one column) the empty vector
+// solves 0 = b when b = 0.
 int brenvikcompl(_4ti2_::VectorArray& A, _4ti2_::Vector& v, std::list<_4ti2_::Vector>& out);
 // As brenvikcompl for the minimal nonzero nonnegative solutions of A x = 0. A single column
-// returns 1 and appends nothing.
+// returns 1 and appends (1) when it is zero, nothing otherwise.
 int hom_brenvikcompl(_4ti2_::VectorArray& A, _4ti2_::Vector& v, std::list<_4ti2_::Vector>& out);
 
 #endif
