@@ -16,5 +16,11 @@ int solXIdeal(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, _4ti2_::Vecto
 // and is updated. Returns 0 only for a one-unknown system whose value does not solve it.
 int brenvik(_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0, _4ti2_::Vector& bounds,
             std::list<_4ti2_::Vector>& out);
+// As brenvik, but writes nothing, and a skipped unknown's negative bounds entry becomes -1.
+int brenvikno(_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0, _4ti2_::Vector& bounds,
+              std::list<_4ti2_::Vector>& out);
+// As brenvik in every respect: output, bounds updates and messages.
+int brenvikord(_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0,
+               _4ti2_::Vector& bounds, std::list<_4ti2_::Vector>& out);
 
 #endif

@@ -1,8 +1,22 @@
 #include "nsolspi_4ti2.h"
 
+#include <cassert>
+#include <cstdlib>
 #include <iostream>
+#include <list>
+#include <numeric>
+#include <vector>
 
+#include "groebner/Feasible.h"
+#include "groebner/GeneratingSet.h"
+#include "groebner/Globals.h"
+#include "groebner/GroebnerBasis.h"
+#include "groebner/LatticeBasis.h"
+#include "groebner/Minimize.h"
 #include "groebner/VectorStream.h"
+
+#include "costdef.h"
+#include "datman.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -45,6 +59,432 @@ int one_unknown(Size m, Coef coef, Rhs rhs, IntegerType& k) {
     return 1;
 }
 
+// The integer-pivoting tableaus below keep every entry integral; an entry outside the 64-bit
+// range makes the routine give up (result -1) instead of wrapping.
+
+// r = (a * b - c * d) / divisor when every step stays in range and the division is exact.
+bool pivot_entry(IntegerType a, IntegerType b, IntegerType c, IntegerType d, IntegerType divisor,
+                 IntegerType& r) {
+    IntegerType ab = 0;
+    IntegerType cd = 0;
+    IntegerType diff = 0;
+    if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(c, d, &cd) ||
+        __builtin_sub_overflow(ab, cd, &diff) || diff % divisor != 0) {
+        return false;
+    }
+    r = diff / divisor;
+    return true;
+}
+
+// Finds x >= 0 with A x = b (b >= 0) exactly, by the first phase of the simplex method with
+// Bland's rule (so it ends) on an integer tableau: every row holds the tableau times the last
+// pivot, and a pivot divides by the previous one exactly. Returns 1 and x, a positive multiple
+// of a solution, 0 when there is none, -1 when an entry leaves the 64-bit range.
+int nonnegative_solution(const VectorArray& A, const Vector& b, Vector& x) {
+    const Index m = A.get_number();
+    const Index n = A.get_size();
+    const Index rhs = n + m;  // columns: n structural, m artificial, the right-hand side
+    std::vector<std::vector<IntegerType>> t(m + 1, std::vector<IntegerType>(rhs + 1, 0));
+    std::vector<Index> basic(m, 0);
+    for (Index i = 0; i < m; ++i) {
+        for (Index j = 0; j < n; ++j) {
+            t[i][j] = A[i][j];
+        }
+        t[i][n + i] = 1;
+        t[i][rhs] = b[i];
+        basic[i] = n + i;
+    }
+    // Row m: reduced costs of the sum of the artificial variables, and minus that sum.
+    for (Index i = 0; i < m; ++i) {
+        for (Index j = 0; j < n; ++j) {
+            if (__builtin_sub_overflow(t[m][j], A[i][j], &t[m][j])) {
+                return -1;
+            }
+        }
+        if (__builtin_sub_overflow(t[m][rhs], b[i], &t[m][rhs])) {
+            return -1;
+        }
+    }
+    IntegerType divisor = 1;
+    while (true) {
+        Index s = 0;
+        while (s < rhs && t[m][s] >= 0) {
+            ++s;
+        }
+        if (s == rhs) {
+            break;
+        }
+        Index r = -1;
+        for (Index i = 0; i < m; ++i) {
+            if (t[i][s] <= 0) {
+                continue;
+            }
+            IntegerType order = 0;
+            if (r >= 0 && !pivot_entry(t[i][rhs], t[r][s], t[r][rhs], t[i][s], 1, order)) {
+                return -1;
+            }
+            if (r < 0 || order < 0 || (order == 0 && basic[i] < basic[r])) {
+                r = i;
+            }
+        }
+        if (r < 0) {
+            return -1;  // the objective is bounded below by 0: not reached
+        }
+        const IntegerType pivot = t[r][s];
+        for (Index i = 0; i <= m; ++i) {
+            if (i == r) {
+                continue;
+            }
+            const IntegerType factor = t[i][s];
+            for (Index j = 0; j <= rhs; ++j) {
+                if (!pivot_entry(t[i][j], pivot, factor, t[r][j], divisor, t[i][j])) {
+                    return -1;
+                }
+            }
+        }
+        divisor = pivot;
+        basic[r] = s;
+    }
+    if (t[m][rhs] != 0) {
+        return 0;
+    }
+    Vector y(n, 0);
+    for (Index i = 0; i < m; ++i) {
+        if (basic[i] < n) {
+            y[basic[i]] = t[i][rhs];
+        }
+    }
+    replace_vector(x, y);
+    return 1;
+}
+
+// Divides v (nonzero) by the gcd of its entries.
+void make_primitive(Vector& v) {
+    IntegerType g = 0;
+    for (Index j = 0; j < v.get_size(); ++j) {
+        g = std::gcd(g, v[j]);
+    }
+    for (Index j = 0; j < v.get_size(); ++j) {
+        v[j] = v[j] / g;
+    }
+}
+
+// Sets u to a primitive integer vector of the kernel of `rows` that is nonnegative except in
+// component `free` (-1: none) and positive in every other component where some such kernel
+// vector is; u is zero when there is no such component. Components with skip[j] != 0 are known
+// to be zero in all those vectors and are not tried. Returns 1, or 0 when an entry leaves the
+// 64-bit range.
+int widest_nonnegative_kernel_vector(const VectorArray& rows, Index free, const Vector& skip,
+                                     Vector& u) {
+    const Index m = rows.get_number();
+    const Index n = rows.get_size();
+    // rows x = 0 with x[j] = 1 and x >= 0, where column n carries the negative part of the free
+    // component: solvable exactly when component j can be positive.
+    const Index width = free >= 0 ? n + 1 : n;
+    VectorArray A(m + 1, width, 0);
+    for (Index i = 0; i < m; ++i) {
+        for (Index j = 0; j < n; ++j) {
+            A[i][j] = rows[i][j];
+        }
+        if (free >= 0) {
+            A[i][n] = -rows[i][free];
+        }
+    }
+    Vector b(m + 1, 0);
+    b[m] = 1;
+    Vector w(n, 0);
+    Vector x;
+    for (Index j = 0; j < n; ++j) {
+        if (j == free || w[j] != 0 || skip[j] != 0) {
+            continue;
+        }
+        for (Index k = 0; k < width; ++k) {
+            A[m][k] = k == j ? 1 : 0;
+        }
+        const int found = nonnegative_solution(A, b, x);
+        if (found < 0) {
+            return 0;
+        }
+        if (found == 0) {
+            continue;
+        }
+        if (free >= 0 && __builtin_sub_overflow(x[free], x[n], &x[free])) {
+            return 0;
+        }
+        for (Index k = 0; k < n; ++k) {
+            if (__builtin_add_overflow(w[k], x[k], &w[k])) {
+                return 0;
+            }
+        }
+    }
+    if (!w.is_zero()) {
+        make_primitive(w);
+    }
+    replace_vector(u, w);
+    return 1;
+}
+
+// Changes the lattice basis `basis` unimodularly, keeping vectors 0 ... first-1, so that vector
+// `first` becomes (v - sum of l[i] basis[i] for i < first) / g, where v = sum of l[i] basis[i]
+// is a lattice vector and g > 0 the gcd of l[first ...]. Returns 1, or 0 when v lies in the span
+// of the kept vectors or an entry leaves the 64-bit range.
+int make_basis_vector(VectorArray& basis, Index first, const Vector& v) {
+    const Index k = basis.get_number();
+    const Index n = basis.get_size();
+    // (l, 1) spans the kernel of [basis^T | -v].
+    VectorArray columns(n, k + 1, 0);
+    for (Index j = 0; j < n; ++j) {
+        for (Index i = 0; i < k; ++i) {
+            columns[j][i] = basis[i][j];
+        }
+        columns[j][k] = -v[j];
+    }
+    VectorArray kernel(0, k + 1, 0);
+    _4ti2_::lattice_basis(columns, kernel);
+    if (kernel.get_number() != 1 || (kernel[0][k] != 1 && kernel[0][k] != -1)) {
+        return 0;
+    }
+    std::vector<IntegerType> l(k, 0);
+    for (Index i = first; i < k; ++i) {
+        l[i] = kernel[0][i] * kernel[0][k];
+    }
+    // Euclid on l[first ...], with the basis change that keeps sum l[i] basis[i]:
+    // l[i] -= q l[p] goes with basis[p] += q basis[i].
+    Index p = -1;
+    bool single = false;
+    while (!single) {
+        p = -1;
+        for (Index i = first; i < k; ++i) {
+            if (l[i] != 0 && (p < 0 || std::abs(l[i]) < std::abs(l[p]))) {
+                p = i;
+            }
+        }
+        if (p < 0) {
+            return 0;
+        }
+        single = true;
+        for (Index i = first; i < k; ++i) {
+            if (i == p || l[i] == 0) {
+                continue;
+            }
+            const IntegerType q = l[i] / l[p];
+            l[i] -= q * l[p];
+            for (Index j = 0; j < n; ++j) {
+                IntegerType step = 0;
+                if (__builtin_mul_overflow(q, basis[i][j], &step) ||
+                    __builtin_add_overflow(basis[p][j], step, &basis[p][j])) {
+                    return 0;
+                }
+            }
+            single = single && l[i] == 0;
+        }
+    }
+    if (l[p] < 0) {
+        basis[p].mul(-1);
+    }
+    basis.swap_vectors(first, p);
+    return 1;
+}
+
+// True when exactly one of u[j] and c[j] is nonzero for every j other than `skip`.
+bool complementary(const Vector& u, const Vector& c, Index skip) {
+    for (Index j = 0; j < u.get_size(); ++j) {
+        if (j != skip && (u[j] == 0) == (c[j] == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 4ti2 sorts the components of a lattice into bounded ones (positive in some nonnegative vector
+// c of the row space) and unbounded ones (positive in some nonnegative lattice vector u), for the
+// lattice itself and, when it checks that the term order is bounded, for the lattice extended by
+// the value of the first cost row (`first`: the component that row ranks first alone, -1 when it
+// is not a unit row). Whatever single matrix rows and basis vectors do not settle
+// it settles by a linear program, and from a degenerate optimum it can rebuild a vector u with a
+// negative entry on a bounded component, on which it then divides by zero (SIGFPE). This adds
+// to the matrix, and puts first in the basis, vectors that settle every component of both
+// problems; they are computed exactly. Leaves both unchanged when an entry would leave the
+// 64-bit range.
+void certify_bounded_components(VectorArray& matrix, VectorArray& basis, Index first) {
+    const Index n = matrix.get_size();
+    const Vector none(n, 0);
+    Vector u;
+    Vector c;
+    if (widest_nonnegative_kernel_vector(matrix, -1, none, u) == 0 ||
+        widest_nonnegative_kernel_vector(basis, -1, u, c) == 0 || !complementary(u, c, -1)) {
+        return;
+    }
+    std::vector<Vector> rays;
+    std::vector<Vector> gradings;
+    if (first >= 0 && u[first] != 0) {
+        // An order that ranks one component first: the extended problem is that of the lattice
+        // vectors with that component zero, where the component itself is bounded.
+        VectorArray face(matrix);
+        face.insert(Vector(n, 0));
+        face[face.get_number() - 1][first] = 1;
+        Vector u0;
+        Vector c0;
+        if (widest_nonnegative_kernel_vector(face, -1, none, u0) == 0 ||
+            widest_nonnegative_kernel_vector(basis, first, u0, c0) == 0 ||
+            !complementary(u0, c0, first)) {
+            return;
+        }
+        if (!u0.is_zero()) {
+            rays.push_back(u0);
+        }
+        if (!c0.is_zero()) {
+            gradings.push_back(c0);
+        }
+    }
+    if (!u.is_zero()) {
+        rays.push_back(u);
+    }
+    if (!c.is_zero()) {
+        gradings.push_back(c);
+    }
+    VectorArray new_basis(basis);
+    for (Index i = 0; i < static_cast<Index>(rays.size()); ++i) {
+        if (make_basis_vector(new_basis, i, rays[i]) == 0) {
+            return;
+        }
+    }
+    basis = new_basis;
+    for (const Vector& g : gradings) {
+        matrix.insert(g);
+    }
+}
+
+// The component that the first row of `cost` ranks first alone, -1 when that row is not a unit
+// row (a degree order, say).
+Index ranked_first(const VectorArray& cost) {
+    if (cost.get_number() == 0) {
+        return -1;
+    }
+    Index first = -1;
+    for (Index j = 0; j < cost.get_size(); ++j) {
+        if (cost[0][j] != 0) {
+            if (first >= 0 || cost[0][j] != 1) {
+                return -1;
+            }
+            first = j;
+        }
+    }
+    return first;
+}
+
+// Every lattice handed to 4ti2 is built here: the integer kernel of M, for Groebner bases whose
+// order ranks component `first` first (-1: no single component). Its basis and matrix carry the
+// vectors that settle which components are bounded, so that 4ti2 never has to find them by its
+// linear program (see certify_bounded_components); the lattice itself is the same.
+_4ti2_::Feasible kernel_lattice(const VectorArray& M, Index first) {
+    _4ti2_::Feasible plain(nullptr, &M);
+    VectorArray basis(plain.get_basis());
+    if (basis.get_number() == 0) {
+        return _4ti2_::Feasible(&basis, &M);
+    }
+    VectorArray matrix(M);
+    certify_bounded_components(matrix, basis, first);
+    return _4ti2_::Feasible(&basis, &matrix);
+}
+
+// True when the lattice has a nonzero vector. 4ti2's generating-set computation ends the
+// process (inside GLPK) on a lattice without basis vectors.
+bool has_basis(_4ti2_::Feasible& lattice) {
+    return lattice.get_basis().get_number() > 0;
+}
+
+void negate_column(VectorArray& M, Index col) {
+    for (Index r = 0; r < M.get_number(); ++r) {
+        M[r][col] = -M[r][col];
+    }
+}
+
+// Whether u encodes a solution: (+-1, w) with w of the opposite sign (no_hom 1), or a nonzero
+// vector of one sign (no_hom 0); then y receives the solution.
+bool encoded_solution(const Vector& u, int no_hom, Vector& y) {
+    const Size len = u.get_size();
+    if (no_hom == 1) {
+        if (u[0] != 1 && u[0] != -1) {
+            return false;
+        }
+        for (Index j = 1; j < len; ++j) {
+            if (u[0] * u[j] > 0) {
+                return false;
+            }
+        }
+        for (Index j = 1; j < len; ++j) {
+            y[j - 1] = -u[0] * u[j];
+        }
+        return true;
+    }
+    Index p = 0;
+    while (p < len && u[p] == 0) {
+        ++p;
+    }
+    if (p == len) {
+        return false;
+    }
+    for (Index j = p + 1; j < len; ++j) {
+        if (u[p] > 0 ? u[j] < 0 : u[j] > 0) {
+            return false;
+        }
+    }
+    const IntegerType sign = u[p] > 0 ? 1 : -1;
+    for (Index j = 0; j < len; ++j) {
+        y[j] = sign * u[j];
+    }
+    return true;
+}
+
+// Moves the candidates that no other remaining candidate undercuts or equals to the end of
+// out, in candidate order; of equal ones the last survives.
+void keep_minimal(std::list<Vector>& candidates, std::list<Vector>& out) {
+    auto it = candidates.begin();
+    while (it != candidates.end()) {
+        const Vector y = *it;
+        it = candidates.erase(it);
+        if (minimal(y, candidates) != 0) {
+            candidates.insert(it, y);
+            out.push_back(y);
+        }
+    }
+}
+
+// Solves the system A (augmented layout when `augmented`) with the unknown in column col
+// fixed at val, with bounds a (left as it was), and appends the solutions found, val put
+// back in place, to the candidates.
+void solve_fixed(VectorArray& A, bool augmented, Index col, IntegerType val, Vector& a,
+                 std::list<Vector>& candidates) {
+    const Size m = A.get_number();
+    const Index first = augmented ? 1 : 0;
+    VectorArray without_col(m, A.get_size() - 1, 0);
+    copy_columns(A, col, without_col);
+    VectorArray coefficients(m, without_col.get_size() - first, 0);
+    if (augmented) {
+        copy_columns(without_col, 0, coefficients);
+    } else {
+        coefficients = without_col;
+    }
+    Vector rhs(m, 0);
+    bool inhomogeneous = false;
+    for (Index j = 0; j < m; ++j) {
+        rhs[j] = (augmented ? A[j][0] : 0) - val * A[j][col];
+        inhomogeneous = inhomogeneous || rhs[j] != 0;
+    }
+    const Vector saved = a;
+    std::list<Vector> sub;
+    if (inhomogeneous) {
+        VectorArray reduced(m, coefficients.get_size() + 1, 0);
+        insert_1st_column(rhs, coefficients, reduced);
+        brenvikcompl(reduced, a, sub);
+    } else {
+        hom_brenvikcompl(coefficients, a, sub);
+    }
+    a = saved;
+    expand_solutions(sub, val, col - first, candidates);
+}
+
 }  // namespace
 
 int simple_case_solution(VectorArray& A, Vector& b, IntegerType& k) {
@@ -83,5 +523,247 @@ int probe_solutions(VectorArray& A, int flag, std::list<Vector> L) {
     for (Vector& x : L) {
         probe_solution(A, flag, x);
     }
+    return 1;
+}
+
+int groebner_reduced_basis(VectorArray& A, VectorArray& cost, VectorArray& gb) {
+    _4ti2_::Feasible lattice = kernel_lattice(A, ranked_first(cost));
+    if (!has_basis(lattice)) {
+        gb = VectorArray(0, A.get_size(), 0);
+        return 0;
+    }
+    _4ti2_::Globals::minimal = false;
+    _4ti2_::GeneratingSet gs(lattice, nullptr);
+    return groebner_reduced_basis(A, cost, gs, gb);
+}
+
+int groebner_reduced_basis(VectorArray& /*A*/, VectorArray& cost, _4ti2_::GeneratingSet& gs,
+                           VectorArray& gb) {
+    _4ti2_::Globals::minimal = false;
+    _4ti2_::GroebnerBasis basis(gs, &cost);
+    gb = basis.get_groebner_basis();
+    return gb.get_number() > 0 ? 1 : 0;
+}
+
+int groebner_reduced_basis(VectorArray& A, Vector& b, VectorArray& cost, VectorArray& gb) {
+    VectorArray M(A.get_number(), A.get_size() + 1, 0);
+    insert_1st_column(b, A, M);
+    groebner_reduced_basis(M, cost, gb);
+    return 1;
+}
+
+int groebner_reduced_basis(VectorArray& A, Vector& /*b*/, VectorArray& cost,
+                           _4ti2_::GeneratingSet& gs, VectorArray& gb) {
+    groebner_reduced_basis(A, cost, gs, gb);
+    return 1;
+}
+
+int binomial_find_solution(const VectorArray& gb, int no_hom, Vector& x) {
+    if (gb.get_number() == 0) {
+        return 0;
+    }
+    // The condition text is part of the failure report.
+    // clang-format off
+    assert(no_hom==0 || no_hom==1);
+    // clang-format on
+    Vector y(gb[0].get_size() - no_hom, 0);
+    int found = 0;
+    for (Index k = 0; k < gb.get_number() && found == 0; ++k) {
+        found = encoded_solution(gb[k], no_hom, y) ? 1 : 0;
+    }
+    replace_vector(x, y);
+    return found;
+}
+
+int solution_by_ideal(VectorArray& A, Vector& b, int no_hom, Vector& x) {
+    VectorArray M(A);
+    if (no_hom != 0) {
+        M = VectorArray(A.get_number(), A.get_size() + 1, 0);
+        insert_1st_column(b, A, M);
+    }
+    VectorArray cost(M.get_size(), M.get_size(), 0);
+    cost_definition_right(0, cost);
+    VectorArray gb(0, M.get_size(), 0);
+    groebner_reduced_basis(M, cost, gb);
+    return binomial_find_solution(gb, no_hom, x);
+}
+
+int minimal(const Vector& v, const std::list<Vector>& L) {
+    const Size n = v.get_size();
+    for (const Vector& w : L) {
+        Index j = 0;
+        while (j < n && w[j] <= v[j]) {
+            ++j;
+        }
+        if (j == n) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
+    const Size m = A.get_number();
+    const Size n = A.get_size();
+    if (n == 1) {
+        // No unknown: the system 0 = b has the empty solution when b = 0 and none otherwise.
+        for (Index j = 0; j < m; ++j) {
+            if (A[j][0] != 0) {
+                return 0;
+            }
+        }
+        out.emplace_back(0, 0);
+        return 1;
+    }
+    // Its first order, that of cost_definition0, ranks column 0 first.
+    _4ti2_::Feasible lattice = kernel_lattice(A, 0);
+    if (!has_basis(lattice)) {
+        // (-1, x) lies in ker(A) for every solution x.
+        return 0;
+    }
+    _4ti2_::Globals::minimal = false;
+    _4ti2_::GeneratingSet G(lattice, nullptr);
+
+    VectorArray K0(n, n, 0);
+    cost_definition0(1, K0);
+    VectorArray basis(0, n, 0);
+    groebner_reduced_basis(A, K0, G, basis);
+    Vector s(n - 1, 0);
+    if (binomial_find_solution(basis, 1, s) == 0) {
+        return 0;
+    }
+
+    VectorArray W(A);
+    std::list<Vector> candidates;
+    candidates.push_back(s);
+    VectorArray K(n, n, 0);
+    // s is the lexicographically least solution, so no solution has a smaller first unknown.
+    for (Index i = 2; i < n; ++i) {
+        IntegerType val = v[i - 1] >= 0 ? v[i - 1] : 0;
+        if (val >= s[i - 1]) {
+            continue;
+        }
+        cost_definition(i, K);
+        VectorArray Bi(0, n, 0);
+        groebner_reduced_basis(A, K, G, Bi);
+        // Owned, and released, by the generating set of the pass.
+        auto* seeds = new VectorArray(Bi);
+        negate_column(*seeds, i);
+        negate_column(W, i);
+        // The seeds lie in ker(W): the pass works on that lattice.
+        _4ti2_::Feasible pass_lattice = kernel_lattice(W, 0);
+        _4ti2_::GeneratingSet pass_gs(pass_lattice, seeds);
+        cost_definition0(i, K0);
+        VectorArray B2(0, n, 0);
+        groebner_reduced_basis(W, K0, pass_gs, B2);
+        Vector a(n - 2, 0);
+        copy_elements(v, i - 1, a);
+        Vector t(n, 0);
+        t[0] = 1;
+        _4ti2_::Minimize reduction;
+        for (; val < s[i - 1]; ++val) {
+            t[i] = val;
+            reduction.minimize(pass_lattice, K0, B2, t);
+            // In the fibre of e_0 + val e_i, a point with both coordinates zero is a solution
+            // with the unknown at val; the order makes those coordinates as small as it can.
+            if (t[0] + t[i] == 0) {
+                Vector u(n - 1, 0);
+                for (Index j = 1; j < n; ++j) {
+                    u[j - 1] = t[j];
+                }
+                u[i - 1] = val;
+                candidates.push_back(u);
+                solve_fixed(A, true, i, val, a, candidates);
+            }
+            t = Vector(n, 0);
+            t[0] = 1;
+        }
+        v[i - 1] = val - 1;
+        negate_column(W, i);
+    }
+    keep_minimal(candidates, out);
+    return 1;
+}
+
+int hom_brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
+    const Size n = A.get_size();
+    if (n == 1) {
+        // A zero column has the one minimal nonzero solution (1); any other only 0.
+        for (Index j = 0; j < A.get_number(); ++j) {
+            if (A[j][0] != 0) {
+                return 1;
+            }
+        }
+        out.emplace_back(1, 1);
+        return 1;
+    }
+    // Its first order, that of cost_definition_left(0), ranks column 0 first.
+    _4ti2_::Feasible lattice = kernel_lattice(A, 0);
+    if (!has_basis(lattice)) {
+        return 0;
+    }
+    _4ti2_::Globals::minimal = false;
+    _4ti2_::GeneratingSet G(lattice, nullptr);
+
+    VectorArray K(n, n, 0);
+    cost_definition_left(0, K);
+    VectorArray basis(0, n, 0);
+    groebner_reduced_basis(A, K, G, basis);
+    Vector s(n, 0);
+    if (binomial_find_solution(basis, 0, s) == 0) {
+        return 0;
+    }
+
+    VectorArray W(A);
+    std::list<Vector> candidates;
+    candidates.push_back(s);
+    for (Index i = 1; i < n; ++i) {
+        cost_definition(i, K);
+        VectorArray Bi(0, n, 0);
+        groebner_reduced_basis(A, K, G, Bi);
+        Vector d(n, 0);
+        if (binomial_find_solution(Bi, 0, d) == 0) {
+            continue;
+        }
+        candidates.push_back(d);
+        // d[i] bounds nothing: d is the first one-sign vector in the basis order, which
+        // minimises entry 0, and smaller values of unknown i may still solve the system.
+        IntegerType val = v[i] >= 0 ? v[i] + 1 : 0;
+        if (val >= s[i]) {
+            continue;
+        }
+        Vector a(n - 1, 0);
+        copy_elements(v, i, a);
+        solve_fixed(A, false, i, val, a, candidates);
+        ++val;
+        if (val >= s[i]) {
+            continue;
+        }
+        auto* seeds = new VectorArray(Bi);
+        negate_column(*seeds, i);
+        negate_column(W, i);
+        // The seeds lie in ker(W): the pass works on that lattice.
+        _4ti2_::Feasible pass_lattice = kernel_lattice(W, i);
+        _4ti2_::GeneratingSet pass_gs(pass_lattice, seeds);
+        VectorArray B2(0, n, 0);
+        groebner_reduced_basis(W, K, pass_gs, B2);
+        Vector t(n, 0);
+        t[i] = val;
+        _4ti2_::Minimize reduction;
+        for (; val < s[i]; ++val) {
+            reduction.minimize(pass_lattice, K, B2, t);
+            if (t[i] == 0) {
+                t[i] = val;
+                candidates.push_back(t);
+                t[i] = 0;
+                solve_fixed(A, false, i, val, a, candidates);
+            }
+            t = Vector(n, 0);
+            t[i] = val + 1;
+        }
+        v[i] = val - 1;
+        negate_column(W, i);
+    }
+    keep_minimal(candidates, out);
     return 1;
 }
