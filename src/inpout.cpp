@@ -167,21 +167,38 @@ namespace {
 // Room for the 256 characters that a segment scan may store and the terminating null.
 constexpr int segment_size = 256 + 1;
 
-// Reserves a new file in the current directory, its name made from the template "4ti2XXXXXX"
-// held in `name`. Returns false when mkstemp fails. The descriptor is closed at once: the file
-// is written through a stream opened by name.
-bool make_temp_file(char* name) {
-    const int fd = mkstemp(name);
-    if (fd < 0) {
-        return false;
+// A file in the current directory, its name made from the template "4ti2XXXXXX" by mkstemp,
+// removed when the object goes out of scope: it never outlives the reader that made it, on any
+// path. Streams on it are declared after it, so they are closed before it is removed.
+class TempFile {
+   public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (created_) {
+            static_cast<void>(std::remove(name_));
+        }
     }
-    close(fd);
-    return true;
-}
+    // Reserves the file; false when mkstemp fails. The descriptor is closed at once: the file
+    // is written through a stream opened by name.
+    bool create() {
+        const int fd = mkstemp(name_);
+        if (fd < 0) {
+            return false;
+        }
+        close(fd);
+        created_ = true;
+        return true;
+    }
+    const char* name() const {
+        return name_;
+    }
 
-void remove_temp_file(const char* name) {
-    static_cast<void>(std::remove(name));
-}
+   private:
+    char name_[11] = "4ti2XXXXXX";
+    bool created_ = false;
+};
 
 void syntax_error(const char* detail) {
     std::cerr << "Error sintactico: " << detail << std::endl;
@@ -191,23 +208,20 @@ void syntax_error(const char* detail) {
 
 int read_equations(FILE* in, VectorArray& A, Vector& b, int& flag) {
     std::cout << "ecuaciones normales\n";
-    char coef_name[] = "4ti2XXXXXX";
-    if (!make_temp_file(coef_name)) {
+    TempFile coef_file;
+    if (!coef_file.create()) {
         std::cerr << "No se pudo crear el fichero temporal de coef.\n";
         return 0;
     }
-    std::ofstream coef_out(coef_name, std::ios::out | std::ios::trunc);
-    char rhs_name[] = "4ti2XXXXXX";
-    if (!make_temp_file(rhs_name)) {
+    std::ofstream coef_out(coef_file.name(), std::ios::out | std::ios::trunc);
+    TempFile rhs_file;
+    if (!rhs_file.create()) {
         std::cerr << "No se pudo crear el fichero temporal termino indep.\n";
-        remove_temp_file(coef_name);
         return 0;
     }
-    std::ofstream rhs_out(rhs_name, std::ios::out | std::ios::trunc);
+    std::ofstream rhs_out(rhs_file.name(), std::ios::out | std::ios::trunc);
     if (coef_out.fail() || rhs_out.fail()) {
         std::cerr << "Error al crear un archivo temporal.\n";
-        remove_temp_file(coef_name);
-        remove_temp_file(rhs_name);
         return 0;
     }
 
@@ -262,27 +276,22 @@ int read_equations(FILE* in, VectorArray& A, Vector& b, int& flag) {
     rhs_out.close();
 
     VectorArray matrix(rows, previous, 0);
-    std::ifstream coef_in(coef_name);
+    std::ifstream coef_in(coef_file.name());
     coef_in >> matrix;
     if (coef_in.fail()) {
         std::cerr << "Error al leer el fichero de coef.\n";
-        remove_temp_file(coef_name);
-        remove_temp_file(rhs_name);
         return 0;
     }
     coef_in.close();
-    remove_temp_file(coef_name);
 
     Vector rhs_vector(rows, 0);
-    std::ifstream rhs_in(rhs_name);
+    std::ifstream rhs_in(rhs_file.name());
     rhs_in >> rhs_vector;
     if (rhs_in.fail()) {
         std::cerr << "Error al leer el fichero de terminos indep.\n";
-        remove_temp_file(rhs_name);
         return 0;
     }
     rhs_in.close();
-    remove_temp_file(rhs_name);
 
     A = matrix;
     replace_vector(b, rhs_vector);
@@ -370,25 +379,22 @@ bool read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& co
 
 int read_long_equations_para_olvidar(FILE* in, VectorArray& A, Vector& b, int& flag) {
     std::cout << "ecuaciones largas\n";
-    char coef_name[] = "4ti2XXXXXX";
-    if (!make_temp_file(coef_name)) {
+    TempFile coef_file;
+    if (!coef_file.create()) {
         std::cerr << "No se pudo obtener el nombre del fichero temporal de coef.\n";
         return 0;
     }
-    std::cout << "Fichero de coef. : " << coef_name << std::endl;
-    std::ofstream coef_out(coef_name, std::ios::out | std::ios::trunc);
-    char rhs_name[] = "4ti2XXXXXX";
-    if (!make_temp_file(rhs_name)) {
+    std::cout << "Fichero de coef. : " << coef_file.name() << std::endl;
+    std::ofstream coef_out(coef_file.name(), std::ios::out | std::ios::trunc);
+    TempFile rhs_file;
+    if (!rhs_file.create()) {
         std::cerr << "No se pudo obtener el nombre del fichero temporal termino indep.\n";
-        remove_temp_file(coef_name);
         return 0;
     }
-    std::cout << "Fichero de indep. : " << rhs_name << std::endl;
-    std::ofstream rhs_out(rhs_name, std::ios::out | std::ios::trunc);
+    std::cout << "Fichero de indep. : " << rhs_file.name() << std::endl;
+    std::ofstream rhs_out(rhs_file.name(), std::ios::out | std::ios::trunc);
     if (coef_out.fail() || rhs_out.fail()) {
         std::cerr << "Error al crear un archivo temporal.\n";
-        remove_temp_file(coef_name);
-        remove_temp_file(rhs_name);
         return 0;
     }
 
@@ -448,29 +454,24 @@ int read_long_equations_para_olvidar(FILE* in, VectorArray& A, Vector& b, int& f
 
     Vector rhs_vector(rows, 0);
     std::cout << "Termino indep. creado\n" << rhs_vector << std::endl;
-    std::ifstream rhs_in(rhs_name);
+    std::ifstream rhs_in(rhs_file.name());
     rhs_in >> rhs_vector;
     if (rhs_in.fail()) {
         std::cerr << "Error al leer el fichero de terminos indep.\n";
-        remove_temp_file(coef_name);
-        remove_temp_file(rhs_name);
         return 0;
     }
     rhs_in.close();
     std::cout << "Termino indep. leido\n" << rhs_vector << "\n vacio?\n";
-    remove_temp_file(rhs_name);
 
     VectorArray matrix(rows, previous, 0);
-    std::ifstream coef_in(coef_name);
+    std::ifstream coef_in(coef_file.name());
     coef_in >> matrix;
     std::cout << matrix.get_number() << " x " << matrix.get_size() << std::endl;
     if (coef_in.fail()) {
         std::cerr << "Error al leer el fichero de coef.\n";
-        remove_temp_file(coef_name);
         return 0;
     }
     coef_in.close();
-    remove_temp_file(coef_name);
 
     A = matrix;
     replace_vector(b, rhs_vector);
