@@ -22,13 +22,6 @@ using support::entries;
 using support::mat;
 using support::vec;
 
-class NullBuffer : public std::streambuf {
-   protected:
-    int overflow(int c) override {
-        return traits_type::not_eof(c);
-    }
-};
-
 struct MixedCase {
     std::string name;
     _4ti2_::VectorArray A;
@@ -44,13 +37,8 @@ void PrintTo(const MixedCase& c, std::ostream* os) {
 class MixedLatticeTest : public testing::TestWithParam<MixedCase> {
    protected:
     void SetUp() override {
-        _4ti2_::out = &null_stream_;
-        glp_term_out(GLP_OFF);
+        support::silence_4ti2();
     }
-
-   private:
-    NullBuffer null_buffer_;
-    std::ostream null_stream_{&null_buffer_};
 };
 
 TEST_P(MixedLatticeTest, FindsTheSmallestSolution) {

@@ -73,13 +73,6 @@ std::string equation_text(const System& s) {
     return text.str();
 }
 
-class NullBuffer : public std::streambuf {
-   protected:
-    int overflow(int c) override {
-        return traits_type::not_eof(c);
-    }
-};
-
 // What the program prints for the system, read back: the solution list in its order.
 std::vector<Solution> solve(const std::string& text) {
     std::istringstream in(text);
@@ -204,13 +197,8 @@ void PrintTo(const Chunk& c, std::ostream* os) {
 class DifferentialTest : public testing::TestWithParam<Chunk> {
    protected:
     void SetUp() override {
-        _4ti2_::out = &null_stream_;
-        glp_term_out(GLP_OFF);
+        support::silence_4ti2();
     }
-
-   private:
-    NullBuffer null_buffer_;
-    std::ostream null_stream_{&null_buffer_};
 };
 
 TEST_P(DifferentialTest, SolutionsAgreeWithZsolve) {

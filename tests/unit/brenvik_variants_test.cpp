@@ -24,19 +24,6 @@ using support::vec;
 using Rows = std::vector<std::vector<long long>>;
 using Search = int (*)(VectorArray&, Vector&, Vector&, Vector&, std::list<Vector>&);
 
-// Keeps 4ti2's progress report and GLPK's terminal output out of the captured standard output.
-void quiet_4ti2() {
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override {
-            return traits_type::not_eof(c);
-        }
-    };
-    static NullBuffer buffer;
-    static std::ostream stream(&buffer);
-    _4ti2_::out = &stream;
-    glp_term_out(GLP_OFF);
-}
-
 struct Outcome {
     int result;
     Rows out;
@@ -46,7 +33,7 @@ struct Outcome {
 
 // out starts with the sentinel (9), which must stay in front.
 Outcome run(Search search, VectorArray A, Vector b, Vector x0, Vector bounds) {
-    quiet_4ti2();
+    support::silence_4ti2();
     std::list<Vector> out;
     out.push_back(vec({9}));
     Outcome r{};

@@ -24,18 +24,6 @@ using support::mat;
 using support::vec;
 using Rows = std::vector<std::vector<long long>>;
 
-void quiet_4ti2() {
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override {
-            return traits_type::not_eof(c);
-        }
-    };
-    static NullBuffer buffer;
-    static std::ostream stream(&buffer);
-    _4ti2_::out = &stream;
-    glp_term_out(GLP_OFF);
-}
-
 std::list<Vector> list_of(const Rows& rows) {
     std::list<Vector> l;
     for (const auto& r : rows) {
@@ -97,7 +85,7 @@ void PrintTo(const SolverCase& c, std::ostream* os) {
 class Completion : public testing::TestWithParam<SolverCase> {};
 
 TEST_P(Completion, AppendsTheMinimalSolutions) {
-    quiet_4ti2();
+    support::silence_4ti2();
     const SolverCase& c = GetParam();
     VectorArray A(c.A);
     Vector v(c.bounds);
@@ -164,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 // -4 x1 + 6 x2 + 5 x3 + 4 x4 + 4 x5 = 7, -x1 + 5 x2 - 2 x3 + 5 x4 - 3 x5 = 3: a pass whose
 // probe reads a normal form in the lattice of the wrong matrix misses (15, 7, 1, 0, 5).
 TEST(CompletionWide, FindsEveryMinimalSolution) {
-    quiet_4ti2();
+    support::silence_4ti2();
     VectorArray A = mat({{7, -4, 6, 5, 4, 4}, {3, -1, 5, -2, 5, -3}});
     Vector v(5, -1);
     std::list<Vector> out;

@@ -25,18 +25,6 @@ using support::mat;
 using support::vec;
 using Rows = std::vector<std::vector<long long>>;
 
-void quiet_4ti2() {
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override {
-            return traits_type::not_eof(c);
-        }
-    };
-    static NullBuffer buffer;
-    static std::ostream stream(&buffer);
-    _4ti2_::out = &stream;
-    glp_term_out(GLP_OFF);
-}
-
 VectorArray identity(int n) {
     VectorArray cost(n, n, 0);
     cost_definition_right(0, cost);
@@ -102,7 +90,7 @@ TEST(BasisScanDeathTest, ModeOtherThanZeroOrOne) {
 // --- groebner_reduced_basis -------------------------------------------------------------------
 
 TEST(ReducedBasis, FollowsTheCostMatrix) {
-    quiet_4ti2();
+    support::silence_4ti2();
     VectorArray A = mat({{1, 1}});
     VectorArray gb = mat({{5, 5, 5}, {5, 5, 5}});
     VectorArray lex = identity(2);
@@ -115,7 +103,7 @@ TEST(ReducedBasis, FollowsTheCostMatrix) {
 }
 
 TEST(ReducedBasis, ComesSortedAscending) {
-    quiet_4ti2();
+    support::silence_4ti2();
     // ker(x1 - x2) holds (1, 1, 0) and (0, 0, 1): the ideal is (x1 x2 - 1, x3 - 1).
     VectorArray A = mat({{1, -1, 0}});
     VectorArray gb;
@@ -125,7 +113,7 @@ TEST(ReducedBasis, ComesSortedAscending) {
 }
 
 TEST(ReducedBasis, TrivialKernelGivesEmptyBasisWithoutTouchingMinimal) {
-    quiet_4ti2();
+    support::silence_4ti2();
     _4ti2_::Globals::minimal = true;
     VectorArray A = mat({{1, 0}, {0, 1}});
     VectorArray gb = mat({{5, 5, 5}});
@@ -139,7 +127,7 @@ TEST(ReducedBasis, TrivialKernelGivesEmptyBasisWithoutTouchingMinimal) {
 }
 
 TEST(ReducedBasis, RightHandSideForm) {
-    quiet_4ti2();
+    support::silence_4ti2();
     // [6 | 2]: ker is spanned by (1, -3), the binomial t - y^3.
     VectorArray A = mat({{2}});
     Vector b = vec({6});
@@ -155,7 +143,7 @@ TEST(ReducedBasis, RightHandSideForm) {
 }
 
 TEST(ReducedBasis, GivenGeneratingSetServesSeveralOrders) {
-    quiet_4ti2();
+    support::silence_4ti2();
     VectorArray A = mat({{1, 1}});
     _4ti2_::Feasible lattice(nullptr, &A);
     _4ti2_::Globals::minimal = false;
@@ -191,7 +179,7 @@ void PrintTo(const IdealCase& c, std::ostream* os) {
 class SolutionByIdeal : public testing::TestWithParam<IdealCase> {};
 
 TEST_P(SolutionByIdeal, FindsTheLexicographicallyLeastSolution) {
-    quiet_4ti2();
+    support::silence_4ti2();
     const IdealCase& c = GetParam();
     VectorArray A(c.A);
     Vector b(c.b);
