@@ -80,7 +80,11 @@ int main(int argc, char** argv) {
     if (solXIdeal(A, b, flag, x) == 0) {
         return 0;
     }
+#ifdef BRENVIK_REFERENCE_SEARCH
     brenvik(A, b, x, bounds, solutions);
+#else
+    brenvik(A, b, x, bounds, solutions);
+#endif
     for (const _4ti2_::Vector& s : solutions) {
         std::cout << s << std::endl;
     }
