@@ -15,6 +15,7 @@
 #include "groebner/VectorStream.h"
 
 #include "brenvik.h"
+#include "fibre_search.h"
 #include "inpout.h"
 
 namespace {
@@ -77,13 +78,16 @@ int main(int argc, char** argv) {
     sigaction(SIGFPE, &fault, nullptr);
 
     _4ti2_::Vector bounds(A.get_size(), -1);
+#ifdef BRENVIK_REFERENCE_SEARCH
     if (solXIdeal(A, b, flag, x) == 0) {
         return 0;
     }
-#ifdef BRENVIK_REFERENCE_SEARCH
     brenvik(A, b, x, bounds, solutions);
 #else
-    brenvik(A, b, x, bounds, solutions);
+    if (fibre_particular_solution(A, b, flag, x) == 0) {
+        return 0;
+    }
+    fibre_brenvik(A, b, x, bounds, solutions);
 #endif
     for (const _4ti2_::Vector& s : solutions) {
         std::cout << s << std::endl;

@@ -10,6 +10,11 @@ namespace _4ti2_ {
 class GeneratingSet;
 }
 
+// Finds x >= 0 with A x = b (b >= 0) in exact arithmetic. Returns 1 and x, a positive multiple
+// of a rational solution, 0 when A x = b has no nonnegative rational solution, -1 when an
+// entry of the computation leaves the 64-bit range (nothing decided).
+int nonnegative_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, _4ti2_::Vector& x);
+
 // One unknown, plain layout: k = b[0] / A[0][0] (the first row with a nonzero coefficient
 // when A[0][0] is 0). Returns 1 when k solves every row, else 0; k is written in every case.
 int simple_case_solution(_4ti2_::VectorArray& A, _4ti2_::Vector& b, IntegerType& k);

@@ -1,0 +1,670 @@
+#include "fibre_search.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "brenvik.h"
+#include "datman.h"
+#include "infeasibility.h"
+#include "nsolspi_4ti2.h"
+
+using _4ti2_::Index;
+using _4ti2_::Size;
+using _4ti2_::Vector;
+using _4ti2_::VectorArray;
+
+namespace {
+
+// Sums of candidates' entries, beyond the 64-bit range.
+__extension__ typedef __int128 Wide;
+
+bool audit = false;
+
+// Ends the process on a difference found by the audit.
+[[noreturn]] void audit_failure(const char* what) {
+    std::cerr << "auditoria: " << what << std::endl;
+    std::abort();
+}
+
+// The original indices of a node's unknowns, ascending.
+using Columns = std::vector<Index>;
+
+// A set of original columns and one of them: the key of a cached basis (fixed = -1 for a key
+// made of the set alone).
+struct Key {
+    std::vector<std::uint64_t> words;
+    Index fixed = -1;
+    bool operator==(const Key& other) const {
+        return fixed == other.fixed && words == other.words;
+    }
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+        std::size_t h = std::hash<Index>()(key.fixed);
+        for (const std::uint64_t w : key.words) {
+            h ^= std::hash<std::uint64_t>()(w) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        }
+        return h;
+    }
+};
+
+Key make_key(const Columns& columns, Index fixed) {
+    Key key;
+    key.fixed = fixed;
+    for (const Index c : columns) {
+        const auto word = static_cast<std::size_t>(c / 64);
+        if (key.words.size() <= word) {
+            key.words.resize(word + 1, 0);
+        }
+        key.words[word] |= std::uint64_t{1} << (c % 64);
+    }
+    return key;
+}
+
+// A least-recently-used map whose values together cost at most `capacity` units; the entry
+// just stored always stays, whatever it costs.
+template <class Value>
+class BoundedCache {
+   public:
+    explicit BoundedCache(std::size_t capacity) : capacity_(capacity) {}
+
+    // The value of key, or null; a hit becomes the most recent entry.
+    const Value* find(const Key& key) {
+        const auto it = index_.find(key);
+        if (it == index_.end()) {
+            return nullptr;
+        }
+        entries_.splice(entries_.begin(), entries_, it->second);
+        return &it->second->value;
+    }
+
+    const Value* store(const Key& key, Value value, std::size_t cost) {
+        entries_.push_front(Entry{key, std::move(value), cost});
+        index_[key] = entries_.begin();
+        used_ += cost;
+        while (used_ > capacity_ && entries_.size() > 1) {
+            const Entry& last = entries_.back();
+            used_ -= last.cost;
+            index_.erase(last.key);
+            entries_.pop_back();
+        }
+        return &entries_.front().value;
+    }
+
+   private:
+    struct Entry {
+        Key key;
+        Value value;
+        std::size_t cost;
+    };
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    std::list<Entry> entries_;
+    std::unordered_map<Key, typename std::list<Entry>::iterator, KeyHash> index_;
+};
+
+// Support masks: bit j of word j / 64 for entry j.
+std::size_t mask_words(Size width) {
+    return static_cast<std::size_t>(width + 63) / 64;
+}
+
+// A reduced Groebner basis of a lattice ideal, kept flat for normal forms.
+struct FlatBasis {
+    Size width = 0;
+    std::size_t words = 0;
+    std::vector<IntegerType> entries;    // vector r at r * width
+    std::vector<std::uint64_t> leading;  // support of the positive part of vector r at r * words
+
+    std::size_t count() const {
+        return width == 0 ? 0 : entries.size() / static_cast<std::size_t>(width);
+    }
+    std::size_t cost() const {
+        return entries.size() + leading.size() + 8;
+    }
+};
+
+FlatBasis flatten(const VectorArray& gb, Size width) {
+    FlatBasis basis;
+    basis.width = width;
+    basis.words = mask_words(width);
+    const auto count = static_cast<std::size_t>(gb.get_number());
+    basis.entries.reserve(count * static_cast<std::size_t>(width));
+    basis.leading.assign(count * basis.words, 0);
+    for (Index r = 0; r < gb.get_number(); ++r) {
+        for (Index j = 0; j < width; ++j) {
+            basis.entries.push_back(gb[r][j]);
+            if (gb[r][j] > 0) {
+                basis.leading[static_cast<std::size_t>(r) * basis.words + j / 64] |=
+                    std::uint64_t{1} << (j % 64);
+            }
+        }
+    }
+    return basis;
+}
+
+// Reduces u (nonnegative) to its normal form by the basis: the least point, in the basis'
+// term order, of u's fibre. Each fitting vector is subtracted as often as it fits at once.
+// False when an entry would leave the 64-bit range (u is then unusable).
+bool normal_form(const FlatBasis& basis, std::vector<IntegerType>& u) {
+    const std::size_t width = static_cast<std::size_t>(basis.width);
+    const std::size_t words = basis.words;
+    std::vector<std::uint64_t> support(words, 0);
+    for (std::size_t j = 0; j < width; ++j) {
+        if (u[j] != 0) {
+            support[j / 64] |= std::uint64_t{1} << (j % 64);
+        }
+    }
+    const std::size_t count = basis.count();
+    std::size_t since_change = 0;
+    for (std::size_t r = 0; count > 0 && since_change < count; r = (r + 1) % count) {
+        ++since_change;
+        const std::uint64_t* lead = &basis.leading[r * words];
+        bool fits = true;
+        for (std::size_t w = 0; w < words && fits; ++w) {
+            fits = (lead[w] & ~support[w]) == 0;
+        }
+        if (!fits) {
+            continue;
+        }
+        const IntegerType* g = &basis.entries[r * width];
+        IntegerType times = INT64_MAX;
+        for (std::size_t j = 0; j < width && times > 0; ++j) {
+            if (g[j] > 0) {
+                times = std::min(times, u[j] / g[j]);
+            }
+        }
+        if (times == 0) {
+            continue;
+        }
+        for (std::size_t j = 0; j < width; ++j) {
+            if (g[j] == 0) {
+                continue;
+            }
+            IntegerType step = 0;
+            if (__builtin_mul_overflow(times, g[j], &step) ||
+                __builtin_sub_overflow(u[j], step, &u[j])) {
+                return false;
+            }
+            const std::uint64_t bit = std::uint64_t{1} << (j % 64);
+            support[j / 64] = u[j] != 0 ? (support[j / 64] | bit) : (support[j / 64] & ~bit);
+        }
+        since_change = 0;
+    }
+    return true;
+}
+
+// The term order of the fibres of unknown `fixed` among `width` unknowns: that unknown first,
+// then, on the others, the order the particular-solution finder gives a reduced system's
+// unknowns: their sum, then the smaller last entry, the smaller last but one, ..., up to the
+// second of them.
+VectorArray fibre_order(Size width, Index fixed) {
+    VectorArray cost(width, width, 0);
+    cost[0][fixed] = 1;
+    std::vector<Index> others;
+    for (Index j = 0; j < width; ++j) {
+        if (j != fixed) {
+            cost[1][j] = 1;
+            others.push_back(j);
+        }
+    }
+    Index row = 2;
+    for (auto it = others.rbegin(); it + 1 < others.rend(); ++it) {
+        cost[row][*it] = -1;
+        ++row;
+    }
+    return cost;
+}
+
+// A homogeneous answer: the finder's result and solution.
+struct HomogeneousAnswer {
+    int found = 0;
+    Vector x;
+};
+
+// What the search keeps for a whole run: bases per (column set, fixed unknown) and
+// homogeneous answers per column set, each cache with a ceiling.
+struct Engine {
+    // About 256 MB of basis entries; homogeneous answers are small.
+    BoundedCache<std::unique_ptr<FlatBasis>> bases{std::size_t{32} << 20};
+    BoundedCache<HomogeneousAnswer> homogeneous{std::size_t{8} << 20};
+};
+
+// The reduced system of a node without unknown i at value k: b - k A_i and its flag.
+// False when an entry would leave the 64-bit range.
+bool reduced_rhs(const VectorArray& A, const Vector& b, Index i, IntegerType k, Vector& rhs,
+                 int& flag) {
+    flag = 0;
+    for (Index j = 0; j < A.get_number(); ++j) {
+        IntegerType step = 0;
+        if (__builtin_mul_overflow(k, A[j][i], &step) ||
+            __builtin_sub_overflow(b[j], step, &rhs[j])) {
+            return false;
+        }
+        if (rhs[j] != 0) {
+            flag = 1;
+        }
+    }
+    return true;
+}
+
+// The answers, value by value, of the reduced systems that fix unknown i of one node.
+class ValueAnswers {
+   public:
+    ValueAnswers(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, const Columns& S,
+                 Index i, VectorArray& reduced_A)
+        : engine_(engine),
+          A_(A),
+          b_(b),
+          x0_(x0),
+          S_(S),
+          i_(i),
+          reduced_A_(reduced_A),
+          rhs_(A.get_number(), 0) {
+        find_homogeneous_value();
+    }
+
+    // Moves k to the least value k' >= k below end whose reduced system the particular-solution
+    // finder solves, and writes that solution into x. False when there is none.
+    bool next(IntegerType& k, IntegerType end, Vector& x) {
+        while (k < end) {
+            if (homogeneous_at(k)) {
+                if (homogeneous_answer(k, x)) {
+                    return true;
+                }
+                ++k;
+                continue;
+            }
+            const FlatBasis* basis = fibre_basis();
+            std::vector<IntegerType> u(x0_.get_size(), 0);
+            for (Index j = 0; j < x0_.get_size(); ++j) {
+                u[j] = x0_[j];
+            }
+            u[i_] -= k;
+            if (basis == nullptr || !normal_form(*basis, u)) {
+                if (reference_answer(k, x)) {
+                    return true;
+                }
+                ++k;
+                continue;
+            }
+            const IntegerType t = u[i_];
+            if (t == 0) {
+                return derived_answer(k, u, x);
+            }
+            // A solution at k + s, s < t, would put a point with entry s in k's fibre, whose
+            // least point has entry t: the values k ... k+t-1 have none but a homogeneous one.
+            IntegerType jump = end - k < t ? end : k + t;
+            if (homogeneous_value_ >= 0 && homogeneous_value_ > k && homogeneous_value_ < jump) {
+                jump = homogeneous_value_;
+            }
+            audit_skipped(k, jump);
+            k = jump;
+            if (k >= end || homogeneous_at(k)) {
+                continue;
+            }
+            u[i_] = 0;
+            if (!normal_form(*basis, u) || u[i_] != 0) {
+                if (reference_answer(k, x)) {
+                    return true;
+                }
+                ++k;
+                continue;
+            }
+            return derived_answer(k, u, x);
+        }
+        return false;
+    }
+
+   private:
+    // The value of unknown i at which the reduced right-hand side is zero: -1 for none, -2
+    // when it is zero at every value (a zero column and a zero right-hand side).
+    void find_homogeneous_value() {
+        const Size m = A_.get_number();
+        Index pivot = 0;
+        while (pivot < m && A_[pivot][i_] == 0) {
+            ++pivot;
+        }
+        if (pivot == m) {
+            homogeneous_value_ = b_.is_zero() ? -2 : -1;
+            return;
+        }
+        homogeneous_value_ = -1;
+        const IntegerType a = A_[pivot][i_];
+        if (a == -1 && b_[pivot] == INT64_MIN) {
+            return;
+        }
+        if (b_[pivot] % a != 0) {
+            return;
+        }
+        const IntegerType k = b_[pivot] / a;
+        if (k < 0) {
+            return;
+        }
+        for (Index j = 0; j < m; ++j) {
+            IntegerType product = 0;
+            if (__builtin_mul_overflow(k, A_[j][i_], &product) || product != b_[j]) {
+                return;
+            }
+        }
+        homogeneous_value_ = k;
+    }
+
+    bool homogeneous_at(IntegerType k) const {
+        return homogeneous_value_ == -2 || homogeneous_value_ == k;
+    }
+
+    // The unknowns without i.
+    Columns reduced_columns() const {
+        Columns reduced;
+        for (Index j = 0; j < static_cast<Index>(S_.size()); ++j) {
+            if (j != i_) {
+                reduced.push_back(S_[j]);
+            }
+        }
+        return reduced;
+    }
+
+    // Homogeneous mode depends on the columns only: one answer per column set.
+    bool homogeneous_answer(IntegerType k, Vector& x) {
+        const Key key = make_key(reduced_columns(), -1);
+        const HomogeneousAnswer* answer = engine_.homogeneous.find(key);
+        if (answer == nullptr) {
+            HomogeneousAnswer computed;
+            Vector zero(A_.get_number(), 0);
+            computed.found = solXIdeal(reduced_A_, zero, 0, computed.x);
+            answer = engine_.homogeneous.store(key, computed,
+                                               static_cast<std::size_t>(computed.x.get_size()) + 4);
+        }
+        if (audit) {
+            Vector x_ref;
+            int flag = 0;
+            if (!reduced_rhs(A_, b_, i_, k, rhs_, flag) || flag != 0) {
+                audit_failure("valor homogeneo con lado derecho no nulo");
+            }
+            const int found = solXIdeal(reduced_A_, rhs_, 0, x_ref);
+            if (found != answer->found || (found != 0 && !(x_ref == answer->x))) {
+                audit_failure("respuesta homogenea distinta");
+            }
+        }
+        if (answer->found == 0) {
+            return false;
+        }
+        replace_vector(x, answer->x);
+        return true;
+    }
+
+    // The cached basis of the fibres of unknown i, computed on first use; null when the
+    // lattice is not one the normal forms serve (no equations).
+    const FlatBasis* fibre_basis() {
+        if (A_.get_number() == 0) {
+            return nullptr;
+        }
+        const Key key = make_key(S_, S_[i_]);
+        const std::unique_ptr<FlatBasis>* cached = engine_.bases.find(key);
+        if (cached == nullptr) {
+            VectorArray cost = fibre_order(A_.get_size(), i_);
+            VectorArray gb(0, A_.get_size(), 0);
+            groebner_reduced_basis(A_, cost, gb);
+            auto basis = std::make_unique<FlatBasis>(flatten(gb, A_.get_size()));
+            const std::size_t cost_units = basis->cost();
+            cached = engine_.bases.store(key, std::move(basis), cost_units);
+        }
+        return cached->get();
+    }
+
+    // The finder's own answer for value k.
+    bool reference_answer(IntegerType k, Vector& x) {
+        int flag = 0;
+        if (!reduced_rhs(A_, b_, i_, k, rhs_, flag)) {
+            return false;
+        }
+        return solXIdeal(reduced_A_, rhs_, flag, x) != 0;
+    }
+
+    // The solution read off a fibre's least point u with entry i zero.
+    bool derived_answer(IntegerType k, const std::vector<IntegerType>& u, Vector& x) {
+        Vector y(A_.get_size() - 1, 0);
+        Index c = 0;
+        for (Index j = 0; j < A_.get_size(); ++j) {
+            if (j != i_) {
+                y[c++] = u[j];
+            }
+        }
+        if (audit) {
+            Vector x_ref;
+            if (!reference_answer(k, x_ref) || !(x_ref == y)) {
+                audit_failure("solucion de un sistema reducido distinta");
+            }
+        }
+        replace_vector(x, y);
+        return true;
+    }
+
+    // In audit mode: the finder must reject every value from `from` to before `to`.
+    void audit_skipped(IntegerType from, IntegerType to) {
+        if (!audit) {
+            return;
+        }
+        for (IntegerType k = from; k < to; ++k) {
+            Vector x_ref;
+            if (reference_answer(k, x_ref)) {
+                audit_failure("valor saltado con solucion");
+            }
+        }
+    }
+
+    Engine& engine_;
+    VectorArray& A_;
+    Vector& b_;
+    const Vector& x0_;
+    const Columns& S_;
+    Index i_;
+    VectorArray& reduced_A_;
+    Vector rhs_;
+    IntegerType homogeneous_value_ = -1;
+};
+
+// The reference filter: each distinct candidate that no other is strictly below, at its first
+// place, by pairwise comparison.
+void reference_filter(const std::vector<Vector>& candidates, std::list<Vector>& out) {
+    std::list<Vector> list(candidates.begin(), candidates.end());
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (minimal(it, list) != 0) {
+            out.push_back(*it);
+        }
+    }
+}
+
+struct VectorHash {
+    std::size_t operator()(const Vector* v) const {
+        std::size_t h = 0;
+        for (Index j = 0; j < v->get_size(); ++j) {
+            h ^= std::hash<IntegerType>()((*v)[j]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        }
+        return h;
+    }
+};
+
+struct VectorEqual {
+    bool operator()(const Vector* a, const Vector* b) const {
+        return *a == *b;
+    }
+};
+
+// The same list as reference_filter for nonnegative candidates: duplicates by hashing, then,
+// in ascending order of their sums, each candidate against the minimal ones of smaller sum
+// (whatever is strictly below a candidate is, or lies above, a minimal one of smaller sum).
+void keep_minimal(const std::vector<Vector>& candidates, std::list<Vector>& out) {
+    std::vector<const Vector*> distinct;
+    std::unordered_map<const Vector*, std::size_t, VectorHash, VectorEqual> seen;
+    for (const Vector& v : candidates) {
+        for (Index j = 0; j < v.get_size(); ++j) {
+            if (v[j] < 0) {
+                reference_filter(candidates, out);
+                return;
+            }
+        }
+        if (seen.emplace(&v, distinct.size()).second) {
+            distinct.push_back(&v);
+        }
+    }
+    std::vector<Wide> sum(distinct.size(), 0);
+    std::vector<std::uint64_t> support(distinct.size(), 0);
+    for (std::size_t c = 0; c < distinct.size(); ++c) {
+        const Vector& v = *distinct[c];
+        for (Index j = 0; j < v.get_size(); ++j) {
+            sum[c] += v[j];
+            if (v[j] != 0) {
+                support[c] |= std::uint64_t{1} << (j % 64);
+            }
+        }
+    }
+    std::vector<std::size_t> by_sum(distinct.size());
+    for (std::size_t c = 0; c < by_sum.size(); ++c) {
+        by_sum[c] = c;
+    }
+    std::stable_sort(by_sum.begin(), by_sum.end(),
+                     [&sum](std::size_t a, std::size_t b) { return sum[a] < sum[b]; });
+    std::vector<char> is_minimal(distinct.size(), 0);
+    std::vector<std::size_t> minimal_ones;
+    for (const std::size_t c : by_sum) {
+        const Vector& v = *distinct[c];
+        bool undercut = false;
+        for (const std::size_t w : minimal_ones) {
+            if (sum[w] >= sum[c]) {
+                break;
+            }
+            if ((support[w] & ~support[c]) != 0) {
+                continue;
+            }
+            const Vector& u = *distinct[w];
+            Index j = 0;
+            while (j < v.get_size() && u[j] <= v[j]) {
+                ++j;
+            }
+            if (j == v.get_size()) {
+                undercut = true;
+                break;
+            }
+        }
+        if (!undercut) {
+            is_minimal[c] = 1;
+            minimal_ones.push_back(c);
+        }
+    }
+    std::list<Vector> kept;
+    for (std::size_t c = 0; c < distinct.size(); ++c) {
+        if (is_minimal[c] != 0) {
+            kept.push_back(*distinct[c]);
+        }
+    }
+    if (audit) {
+        std::list<Vector> reference;
+        reference_filter(candidates, reference);
+        if (reference != kept) {
+            audit_failure("filtro final distinto");
+        }
+    }
+    out.splice(out.end(), kept);
+}
+
+int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
+           std::list<Vector>& out, const Columns& S);
+
+// Appends to the candidates the solutions of every solvable reduced system that fixes
+// unknown i to a value below x0[i], from lo on, with the value re-inserted.
+void try_unknown(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
+                 const Columns& S, Index i, IntegerType lo, std::vector<Vector>& candidates) {
+    const Size m = A.get_number();
+    const Size n = A.get_size();
+    VectorArray reduced_A(m, n - 1, 0);
+    copy_columns(A, i, reduced_A);
+    Columns reduced_S;
+    for (Index j = 0; j < n; ++j) {
+        if (j != i) {
+            reduced_S.push_back(S[j]);
+        }
+    }
+    Vector reduced_b(m, 0);
+    Vector reduced_x;
+    Vector reduced_bounds(n - 1, 0);
+    Vector z(n, 0);
+    ValueAnswers answers(engine, A, b, x0, S, i, reduced_A);
+    for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
+        copy_elements(bounds, i, reduced_bounds);
+        for (Index j = 0; j < m; ++j) {
+            reduced_b[j] = b[j] - k * A[j][i];
+        }
+        std::list<Vector> sub;
+        search(engine, reduced_A, reduced_b, reduced_x, reduced_bounds, sub, reduced_S);
+        for (const Vector& y : sub) {
+            for (Index j = 0; j < n; ++j) {
+                z[j] = j < i ? y[j] : (j == i ? k : y[j - 1]);
+            }
+            candidates.push_back(z);
+        }
+    }
+}
+
+int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
+           std::list<Vector>& out, const Columns& S) {
+    const Size n = A.get_size();
+    std::vector<Vector> candidates;
+    candidates.push_back(x0);
+    if (n == 1) {
+        std::cout << "Hsize 1\n";
+        IntegerType k = 0;
+        if (simple_case_solution(A, b, k) == 0) {
+            return 0;
+        }
+        candidates.emplace_back(1, k);
+    } else {
+        for (Index i = 0; i < n; ++i) {
+            const IntegerType lo = bounds[i] >= 0 ? bounds[i] + 1 : 0;
+            if (lo >= x0[i]) {
+                continue;
+            }
+            try_unknown(engine, A, b, x0, bounds, S, i, lo, candidates);
+            bounds[i] = x0[i] - 1;
+        }
+    }
+    keep_minimal(candidates, out);
+    return 1;
+}
+
+}  // namespace
+
+int fibre_particular_solution(VectorArray& A, Vector& b, int flag, Vector& x) {
+    if (flag != 0 && proved_infeasible(A, b) != 0) {
+        if (audit) {
+            Vector x_ref;
+            if (solXIdeal(A, b, flag, x_ref) != 0) {
+                audit_failure("sistema sin solucion con solucion");
+            }
+        }
+        return 0;
+    }
+    return solXIdeal(A, b, flag, x);
+}
+
+int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
+    Engine engine;
+    Columns S;
+    for (Index j = 0; j < A.get_size(); ++j) {
+        S.push_back(j);
+    }
+    return search(engine, A, b, x0, bounds, out, S);
+}
+
+void set_fibre_audit(bool on) {
+    audit = on;
+}

@@ -1,0 +1,25 @@
+#ifndef BRENVIK_FIBRE_SEARCH_H
+#define BRENVIK_FIBRE_SEARCH_H
+
+#include <list>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+// As solXIdeal, result and x alike, but an inhomogeneous system that is proved exactly to have
+// no nonnegative solution returns 0 at once, x left unchanged, without a Groebner basis.
+int fibre_particular_solution(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                              _4ti2_::Vector& x);
+
+// As brenvik in every respect (output list, bounds updates, "Hsize 1" lines, result), with
+// the reduced systems answered by normal forms in one cached Groebner basis per column set and
+// fixed unknown instead of a new basis per value.
+int fibre_brenvik(_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0,
+                  _4ti2_::Vector& bounds, std::list<_4ti2_::Vector>& out);
+
+// Audit mode (off by default): every answer the two routines above derive, every value they
+// skip and their final filter are also computed by the reference routines, and a difference
+// writes one line on standard error and aborts the process.
+void set_fibre_audit(bool on);
+
+#endif

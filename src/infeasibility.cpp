@@ -1,0 +1,132 @@
+#include "infeasibility.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "nsolspi_4ti2.h"
+
+using _4ti2_::Index;
+using _4ti2_::Size;
+using _4ti2_::Vector;
+using _4ti2_::VectorArray;
+
+namespace {
+
+// Right-hand sides up to this value are decided by dynamic programming (time: the value times
+// the number of distinct coefficients, up to kKnapsackWork steps).
+constexpr IntegerType kKnapsackLimit = 4000000;
+constexpr IntegerType kKnapsackWork = 40000000;
+
+// |v| as an unsigned value, defined for the most negative one too.
+std::uint64_t magnitude(IntegerType v) {
+    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+// True when no nonnegative integer combination of the positive `coefficients` is `target`
+// (target > 0, every coefficient at most target), found by dynamic programming.
+bool knapsack_unreachable(const std::vector<IntegerType>& coefficients, IntegerType target) {
+    std::vector<char> reachable(static_cast<std::size_t>(target) + 1, 0);
+    reachable[0] = 1;
+    for (IntegerType v = 1; v <= target; ++v) {
+        for (const IntegerType c : coefficients) {
+            if (c <= v && reachable[static_cast<std::size_t>(v - c)] != 0) {
+                reachable[static_cast<std::size_t>(v)] = 1;
+                break;
+            }
+        }
+    }
+    return reachable[static_cast<std::size_t>(target)] == 0;
+}
+
+// True when row r of A x = b alone has no nonnegative integer solution.
+bool row_infeasible(const VectorArray& A, const Vector& b, Index r) {
+    const Size n = A.get_size();
+    std::uint64_t g = 0;
+    bool positive = false;
+    bool negative = false;
+    for (Index j = 0; j < n; ++j) {
+        g = std::gcd(g, magnitude(A[r][j]));
+        positive = positive || A[r][j] > 0;
+        negative = negative || A[r][j] < 0;
+    }
+    if (g == 0) {
+        return b[r] != 0;
+    }
+    if (magnitude(b[r]) % g != 0) {
+        return true;
+    }
+    if (positive && negative) {
+        return false;
+    }
+    // One sign: read the row with positive coefficients, divided by their gcd.
+    const bool flip = negative;
+    if (b[r] == 0) {
+        return false;
+    }
+    if ((b[r] < 0) != flip) {
+        return true;
+    }
+    const std::uint64_t target = magnitude(b[r]) / g;
+    if (target > static_cast<std::uint64_t>(kKnapsackLimit)) {
+        return false;
+    }
+    std::vector<IntegerType> coefficients;
+    for (Index j = 0; j < n; ++j) {
+        const std::uint64_t c = magnitude(A[r][j]) / g;
+        if (c != 0 && c <= target) {
+            coefficients.push_back(static_cast<IntegerType>(c));
+        }
+    }
+    std::sort(coefficients.begin(), coefficients.end());
+    coefficients.erase(std::unique(coefficients.begin(), coefficients.end()), coefficients.end());
+    if (coefficients.empty()) {
+        return true;
+    }
+    if (coefficients.front() == 1) {
+        return false;
+    }
+    const auto work =
+        static_cast<IntegerType>(target) * static_cast<IntegerType>(coefficients.size());
+    if (work > kKnapsackWork) {
+        return false;
+    }
+    return knapsack_unreachable(coefficients, static_cast<IntegerType>(target));
+}
+
+// True when A x = b has no nonnegative rational solution, decided by the exact simplex method.
+bool rationally_infeasible(const VectorArray& A, const Vector& b) {
+    VectorArray rows(A);
+    Vector rhs(b);
+    for (Index i = 0; i < rows.get_number(); ++i) {
+        if (rhs[i] < 0) {
+            if (rhs[i] == INT64_MIN) {
+                return false;
+            }
+            for (Index j = 0; j < rows.get_size(); ++j) {
+                if (rows[i][j] == INT64_MIN) {
+                    return false;
+                }
+                rows[i][j] = -rows[i][j];
+            }
+            rhs[i] = -rhs[i];
+        }
+    }
+    Vector x;
+    return nonnegative_solution(rows, rhs, x) == 0;
+}
+
+}  // namespace
+
+int proved_infeasible(const VectorArray& A, const Vector& b) {
+    for (Index r = 0; r < A.get_number(); ++r) {
+        if (row_infeasible(A, b, r)) {
+            return 1;
+        }
+    }
+    if (A.get_number() == 0 || A.get_size() == 0) {
+        return 0;
+    }
+    return rationally_infeasible(A, b) ? 1 : 0;
+}
