@@ -1,0 +1,285 @@
+// The fibre search against the reference search on seeded random systems of several profiles:
+// in process with the audit on (every derived answer and skipped value checked against the
+// particular-solution finder), and end to end, the driver binary against the reference binary,
+// standard output, standard error and exit status byte for byte.
+
+#include "fibre_search.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include <gtest/gtest.h>
+
+#include "brenvik.h"
+#include "inpout.h"
+#include "support.h"
+
+namespace {
+
+struct System {
+    std::vector<std::vector<long long>> a;  // one row per equation
+    std::vector<long long> b;
+};
+
+enum class Profile { Small, Sparse, Wide, Homogeneous, NegativeRight, Large, ColumnMultiple };
+
+struct ProfileCase {
+    std::string name;
+    Profile profile;
+    unsigned first_seed;
+    int count;
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+long long uniform(std::mt19937& rng, long long lo, long long hi) {
+    return lo + static_cast<long long>(rng() % static_cast<unsigned>(hi - lo + 1));
+}
+
+std::vector<std::vector<long long>> random_matrix(std::mt19937& rng, int m, int n, long long q,
+                                                  int zero_percent) {
+    std::vector<std::vector<long long>> a(m, std::vector<long long>(n, 0));
+    for (auto& row : a) {
+        for (long long& v : row) {
+            v = uniform(rng, 0, 99) < zero_percent ? 0 : uniform(rng, -q, q);
+        }
+    }
+    return a;
+}
+
+// b = A u for a random u with entries 0 ... top: a system with a solution.
+std::vector<long long> image(std::mt19937& rng, const std::vector<std::vector<long long>>& a,
+                             long long top) {
+    const std::size_t n = a.empty() ? 0 : a[0].size();
+    std::vector<long long> u(n, 0);
+    for (long long& v : u) {
+        v = uniform(rng, 0, top);
+    }
+    std::vector<long long> b;
+    for (const auto& row : a) {
+        long long s = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            s += row[j] * u[j];
+        }
+        b.push_back(s);
+    }
+    return b;
+}
+
+System random_system(Profile profile, unsigned seed) {
+    std::mt19937 rng(seed);
+    System s;
+    switch (profile) {
+        case Profile::Small: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
+                                static_cast<int>(uniform(rng, 2, 6)), 4, 10);
+            for (std::size_t i = 0; i < s.a.size(); ++i) {
+                s.b.push_back(uniform(rng, -5, 10));
+            }
+            break;
+        }
+        case Profile::Sparse: {
+            const int n = static_cast<int>(uniform(rng, 3, 7));
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 2, 3)), n, 3, 60);
+            const auto zero_column = static_cast<std::size_t>(uniform(rng, 0, n - 1));
+            for (auto& row : s.a) {
+                row[zero_column] = 0;
+            }
+            s.a.push_back(s.a[0]);
+            s.b = uniform(rng, 0, 1) == 0 ? image(rng, s.a, 2) : std::vector<long long>{};
+            for (std::size_t i = s.b.size(); i < s.a.size(); ++i) {
+                s.b.push_back(i + 1 == s.a.size() ? s.b[0] : uniform(rng, -3, 6));
+            }
+            break;
+        }
+        case Profile::Wide: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
+                                static_cast<int>(uniform(rng, 6, 8)), 3, 15);
+            s.b = image(rng, s.a, 2);
+            break;
+        }
+        case Profile::Homogeneous: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
+                                static_cast<int>(uniform(rng, 3, 6)), 5, 10);
+            s.b.assign(s.a.size(), 0);
+            break;
+        }
+        case Profile::NegativeRight: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
+                                static_cast<int>(uniform(rng, 2, 6)), 5, 10);
+            for (std::size_t i = 0; i < s.a.size(); ++i) {
+                s.b.push_back(uniform(rng, -12, -1));
+            }
+            break;
+        }
+        case Profile::Large: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
+                                static_cast<int>(uniform(rng, 2, 4)), 150, 0);
+            s.b = image(rng, s.a, 3);
+            break;
+        }
+        case Profile::ColumnMultiple: {
+            // b = c A_j + A u: fixing unknown j at c leaves a homogeneous reduced system.
+            const int n = static_cast<int>(uniform(rng, 3, 6));
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)), n, 3, 10);
+            const auto j = static_cast<std::size_t>(uniform(rng, 0, n - 1));
+            const long long c = uniform(rng, 1, 3);
+            s.b = image(rng, s.a, 1);
+            for (std::size_t i = 0; i < s.a.size(); ++i) {
+                s.b[i] += c * s.a[i][j];
+            }
+            break;
+        }
+    }
+    return s;
+}
+
+std::string equation_text(const System& s) {
+    std::ostringstream text;
+    for (std::size_t i = 0; i < s.a.size(); ++i) {
+        for (const long long v : s.a[i]) {
+            text << v << ' ';
+        }
+        text << "= " << s.b[i] << (i + 1 < s.a.size() ? ",\n" : ".\n");
+    }
+    return text.str();
+}
+
+// What a search prints and returns for the system read from text.
+struct SearchResult {
+    std::string out;
+    std::vector<std::vector<long long>> solutions;
+    std::vector<long long> bounds;
+};
+
+template <class Solution, class Search>
+SearchResult run(const std::string& text, Solution particular, Search search) {
+    std::istringstream in(text);
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+    EXPECT_EQ(read_long_equations(in, A, b, flag), 1);
+    std::list<_4ti2_::Vector> solutions;
+    _4ti2_::Vector bounds(A.get_size(), -1);
+    const support::Captured printed = support::capture([&] {
+        _4ti2_::Vector x;
+        if (particular(A, b, flag, x) != 0) {
+            search(A, b, x, bounds, solutions);
+        }
+    });
+    EXPECT_EQ(printed.err, "");
+    return SearchResult{printed.out, support::entries(solutions), support::entries(bounds)};
+}
+
+// Systems per profile: the case's count, or BRENVIK_AUDIT_SYSTEMS for a run at scale by hand.
+int system_count(const ProfileCase& c) {
+    const char* scale = std::getenv("BRENVIK_AUDIT_SYSTEMS");
+    return scale != nullptr ? std::atoi(scale) : c.count;
+}
+
+class FibreAudit : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(FibreAudit, AgreesWithReferenceSearch) {
+    support::silence_4ti2();
+    set_fibre_audit(true);
+    const ProfileCase& c = GetParam();
+    const auto count = static_cast<unsigned>(system_count(c));
+    for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
+        const std::string text = equation_text(random_system(c.profile, seed));
+        const SearchResult fibre = run(text, fibre_particular_solution, fibre_brenvik);
+        const SearchResult reference = run(text, solXIdeal, brenvik);
+        EXPECT_EQ(fibre.out, reference.out) << "seed " << seed << ": " << text;
+        EXPECT_EQ(fibre.solutions, reference.solutions) << "seed " << seed << ": " << text;
+        EXPECT_EQ(fibre.bounds, reference.bounds) << "seed " << seed << ": " << text;
+    }
+    set_fibre_audit(false);
+}
+
+const ProfileCase kProfiles[] = {
+    {"Small", Profile::Small, 100000, 80},
+    {"Sparse", Profile::Sparse, 200000, 50},
+    {"Wide", Profile::Wide, 300000, 30},
+    {"Homogeneous", Profile::Homogeneous, 400000, 50},
+    {"NegativeRight", Profile::NegativeRight, 500000, 40},
+    {"Large", Profile::Large, 600000, 30},
+    {"ColumnMultiple", Profile::ColumnMultiple, 700000, 50},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(kProfiles),
+                         [](const testing::TestParamInfo<ProfileCase>& info) {
+                             return info.param.name;
+                         });
+
+// Standard output, standard error and exit status of a binary on the given standard input.
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+    bool operator==(const Outcome& o) const {
+        return out == o.out && err == o.err && status == o.status;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << "status " << o.status << "\nstdout:\n" << o.out << "stderr:\n" << o.err;
+}
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Outcome run_binary(const std::string& binary, const std::filesystem::path& dir,
+                   const std::string& input) {
+    const std::filesystem::path in = dir / "in.eq";
+    std::ofstream(in) << input;
+    const std::string command = "'" + binary + "' < '" + in.string() + "' > '" +
+                                (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    o.out = slurp(dir / "out");
+    o.err = slurp(dir / "err");
+    return o;
+}
+
+class FibreDriver : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(FibreDriver, PrintsTheReferenceBytes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brenvik-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir(pattern);
+    const ProfileCase& c = GetParam();
+    const auto count = static_cast<unsigned>(system_count(c));
+    for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
+        const std::string text = equation_text(random_system(c.profile, seed + 50000));
+        const Outcome fibre = run_binary(BRENVIK_BINARY, dir, text);
+        const Outcome reference = run_binary(BRENVIK_REFERENCE_BINARY, dir, text);
+        EXPECT_EQ(fibre, reference) << "seed " << seed << ": " << text;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FibreDriver, testing::ValuesIn(kProfiles),
+                         [](const testing::TestParamInfo<ProfileCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
