@@ -234,7 +234,7 @@ struct HomogeneousAnswer {
 // homogeneous answers per column set, each cache with a ceiling.
 struct Engine {
     // About 256 MB of basis entries; homogeneous answers are small.
-    BoundedCache<std::unique_ptr<FlatBasis>> bases{std::size_t{32} << 20};
+    BoundedCache<std::shared_ptr<const FlatBasis>> bases{std::size_t{32} << 20};
     BoundedCache<HomogeneousAnswer> homogeneous{std::size_t{8} << 20};
 };
 
@@ -283,7 +283,7 @@ class ValueAnswers {
                 ++k;
                 continue;
             }
-            const FlatBasis* basis = fibre_basis();
+            const FlatBasis* basis = fibre_basis();  // kept alive by basis_
             std::vector<IntegerType> u(x0_.get_size(), 0);
             for (Index j = 0; j < x0_.get_size(); ++j) {
                 u[j] = x0_[j];
@@ -402,23 +402,24 @@ class ValueAnswers {
         return true;
     }
 
-    // The cached basis of the fibres of unknown i, computed on first use; null when the
-    // lattice is not one the normal forms serve (no equations).
+    // The cached basis of the fibres of unknown i, computed on first use and held by this
+    // object; null when the lattice is not one the normal forms serve (no equations).
     const FlatBasis* fibre_basis() {
-        if (A_.get_number() == 0) {
-            return nullptr;
+        if (basis_ != nullptr || A_.get_number() == 0) {
+            return basis_.get();
         }
         const Key key = make_key(S_, S_[i_]);
-        const std::unique_ptr<FlatBasis>* cached = engine_.bases.find(key);
+        const std::shared_ptr<const FlatBasis>* cached = engine_.bases.find(key);
         if (cached == nullptr) {
             VectorArray cost = fibre_order(A_.get_size(), i_);
             VectorArray gb(0, A_.get_size(), 0);
             groebner_reduced_basis(A_, cost, gb);
-            auto basis = std::make_unique<FlatBasis>(flatten(gb, A_.get_size()));
+            auto basis = std::make_shared<const FlatBasis>(flatten(gb, A_.get_size()));
             const std::size_t cost_units = basis->cost();
             cached = engine_.bases.store(key, std::move(basis), cost_units);
         }
-        return cached->get();
+        basis_ = *cached;
+        return basis_.get();
     }
 
     // The finder's own answer for value k.
@@ -471,6 +472,7 @@ class ValueAnswers {
     VectorArray& reduced_A_;
     Vector rhs_;
     IntegerType homogeneous_value_ = -1;
+    std::shared_ptr<const FlatBasis> basis_;
 };
 
 // The reference filter: each distinct candidate that no other is strictly below, at its first
@@ -500,10 +502,80 @@ struct VectorEqual {
     }
 };
 
+// Lists up to this length are filtered pairwise, without any index.
+constexpr std::size_t kShortList = 24;
+
+// 1 when u <= v componentwise, 2 when also u == v, 0 otherwise.
+int compare_below(const Vector& u, const Vector& v) {
+    bool equal = true;
+    for (Index j = 0; j < v.get_size(); ++j) {
+        if (u[j] > v[j]) {
+            return 0;
+        }
+        equal = equal && u[j] == v[j];
+    }
+    return equal ? 2 : 1;
+}
+
+// reference_filter for a short list: candidate c is kept when no earlier one equals it and no
+// other one is strictly below it.
+void keep_minimal_short(const std::vector<Vector>& candidates, std::list<Vector>& out) {
+    std::list<Vector> kept;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        bool keep = true;
+        for (std::size_t d = 0; d < candidates.size() && keep; ++d) {
+            if (d != c) {
+                const int relation = compare_below(candidates[d], candidates[c]);
+                keep = relation == 0 || (relation == 2 && d > c);
+            }
+        }
+        if (keep) {
+            kept.push_back(candidates[c]);
+        }
+    }
+    if (audit) {
+        std::list<Vector> reference;
+        reference_filter(candidates, reference);
+        if (reference != kept) {
+            audit_failure("filtro final distinto");
+        }
+    }
+    out.splice(out.end(), kept);
+}
+
+// 64 bits that only grow with the entries of a nonnegative vector, so that the bits of u lie
+// among those of v when u <= v: per entry, whether it reaches 1, 2, 4, ...; with more than 64
+// entries, whether entry j is nonzero, at bit j mod 64.
+std::uint64_t dominance_signature(const Vector& v) {
+    const auto n = static_cast<unsigned>(v.get_size());
+    std::uint64_t bits = 0;
+    if (n > 64) {
+        for (unsigned j = 0; j < n; ++j) {
+            if (v[static_cast<Index>(j)] != 0) {
+                bits |= std::uint64_t{1} << (j % 64);
+            }
+        }
+        return bits;
+    }
+    const unsigned per_entry = std::min(64 / std::max(n, 1U), 16U);
+    for (unsigned j = 0; j < n; ++j) {
+        const IntegerType e = v[static_cast<Index>(j)];
+        for (unsigned t = 0; t < per_entry && e >= (IntegerType{1} << t); ++t) {
+            bits |= std::uint64_t{1} << (j * per_entry + t);
+        }
+    }
+    return bits;
+}
+
 // The same list as reference_filter for nonnegative candidates: duplicates by hashing, then,
-// in ascending order of their sums, each candidate against the minimal ones of smaller sum
-// (whatever is strictly below a candidate is, or lies above, a minimal one of smaller sum).
+// in ascending order of their sums, each candidate against the minimal ones found before it
+// (whatever is strictly below a candidate has a smaller sum and is, or lies above, a minimal
+// one).
 void keep_minimal(const std::vector<Vector>& candidates, std::list<Vector>& out) {
+    if (candidates.size() <= kShortList) {
+        keep_minimal_short(candidates, out);
+        return;
+    }
     std::vector<const Vector*> distinct;
     std::unordered_map<const Vector*, std::size_t, VectorHash, VectorEqual> seen;
     for (const Vector& v : candidates) {
@@ -518,14 +590,9 @@ void keep_minimal(const std::vector<Vector>& candidates, std::list<Vector>& out)
         }
     }
     std::vector<Wide> sum(distinct.size(), 0);
-    std::vector<std::uint64_t> support(distinct.size(), 0);
     for (std::size_t c = 0; c < distinct.size(); ++c) {
-        const Vector& v = *distinct[c];
-        for (Index j = 0; j < v.get_size(); ++j) {
-            sum[c] += v[j];
-            if (v[j] != 0) {
-                support[c] |= std::uint64_t{1} << (j % 64);
-            }
+        for (Index j = 0; j < distinct[c]->get_size(); ++j) {
+            sum[c] += (*distinct[c])[j];
         }
     }
     std::vector<std::size_t> by_sum(distinct.size());
@@ -535,30 +602,21 @@ void keep_minimal(const std::vector<Vector>& candidates, std::list<Vector>& out)
     std::stable_sort(by_sum.begin(), by_sum.end(),
                      [&sum](std::size_t a, std::size_t b) { return sum[a] < sum[b]; });
     std::vector<char> is_minimal(distinct.size(), 0);
-    std::vector<std::size_t> minimal_ones;
+    // The minimal ones found so far, their signatures side by side for a fast scan.
+    std::vector<std::uint64_t> signatures;
+    std::vector<const Vector*> minimal_ones;
     for (const std::size_t c : by_sum) {
         const Vector& v = *distinct[c];
+        const std::uint64_t signature = dominance_signature(v);
         bool undercut = false;
-        for (const std::size_t w : minimal_ones) {
-            if (sum[w] >= sum[c]) {
-                break;
-            }
-            if ((support[w] & ~support[c]) != 0) {
-                continue;
-            }
-            const Vector& u = *distinct[w];
-            Index j = 0;
-            while (j < v.get_size() && u[j] <= v[j]) {
-                ++j;
-            }
-            if (j == v.get_size()) {
-                undercut = true;
-                break;
-            }
+        for (std::size_t w = 0; w < signatures.size() && !undercut; ++w) {
+            // Distinct vectors of equal sums are never below one another.
+            undercut = (signatures[w] & ~signature) == 0 && compare_below(*minimal_ones[w], v) != 0;
         }
         if (!undercut) {
             is_minimal[c] = 1;
-            minimal_ones.push_back(c);
+            signatures.push_back(signature);
+            minimal_ones.push_back(&v);
         }
     }
     std::list<Vector> kept;
