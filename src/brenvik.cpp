@@ -6,6 +6,7 @@
 #include "costdef.h"
 #include "datman.h"
 #include "nsolspi_4ti2.h"
+#include "progress.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -40,6 +41,7 @@ using Search = int (*)(VectorArray&, Vector&, Vector&, Vector&, std::list<Vector
 // systems (recurse).
 template <bool announce, bool reset_skipped, Search recurse>
 int search(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
+    progress_add_nodes(1);
     const Size m = A.get_number();
     const Size n = A.get_size();
     std::list<Vector> candidates;
