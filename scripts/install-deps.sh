@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev cmake g++ make libgtest-dev)
 if [ "${1:-}" = "--test" ]; then
-    packages+=(clang-format clang-tidy)
+    packages+=(clang-format clang-tidy groff-base man-db)
 fi
 
 missing=()
