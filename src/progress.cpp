@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <iostream>
+#include <streambuf>
 #include <thread>
 #include <unistd.h>
 
@@ -91,6 +93,33 @@ void erase() {
     }
 }
 
+// Stands in for std::cerr's buffer while the reporter runs: the first text written through it
+// ends the line for good and erases it, so that a message (4ti2 writes its fatal ones there
+// before it ends the process) starts on a clean line.
+class ErasingBuffer : public std::streambuf {
+   public:
+    std::streambuf* target = nullptr;
+
+   protected:
+    int overflow(int c) override {
+        erase();
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        return target->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        erase();
+        return target->sputn(text, count);
+    }
+    int sync() override {
+        return target->pubsync();
+    }
+};
+
+// Never destroyed: std::cerr may still be flushed through it while the process ends.
+ErasingBuffer* const cerr_buffer = new ErasingBuffer;
+
 }  // namespace
 
 void progress_add_nodes(std::uint64_t n) {
@@ -109,6 +138,7 @@ void progress_start() {
     }
     stopping.store(false);
     reporter = new std::thread(report, Clock::now());
+    cerr_buffer->target = std::cerr.rdbuf(cerr_buffer);
 }
 
 void progress_stop() {
@@ -120,6 +150,7 @@ void progress_stop() {
     delete reporter;
     reporter = nullptr;
     erase();
+    std::cerr.rdbuf(cerr_buffer->target);
 }
 
 void progress_abandon() {

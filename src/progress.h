@@ -15,8 +15,9 @@ void progress_set_solutions(std::uint64_t n);
 // Resets both counters and, when standard error is a terminal, starts a reporter thread that
 // from the first second on keeps one self-overwriting line on standard error with the nodes,
 // the solutions and the elapsed time, redrawn at most four times a second. Does nothing when
-// standard error is a pipe or a file, or when a reporter already runs. The reporter takes no
-// locks, so the process may fork while it runs.
+// standard error is a pipe or a file, or when a reporter already runs. Text written through
+// std::cerr meanwhile erases the line first and ends it. The reporter takes no locks, so the
+// process may fork while it runs.
 void progress_start();
 // Stops the reporter and erases its line, leaving the cursor at the start of that line; to be
 // called before anything else is written to the terminal. Does nothing when none runs.
