@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
+#include <pthread.h>
 #include <streambuf>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +33,8 @@ std::atomic<bool> shown{false};
 // Owned by the thread that calls progress_start and progress_stop. Never destroyed at exit, so
 // a process that ends while the reporter runs does not stop on a joinable thread.
 std::thread* reporter = nullptr;
+// Set in a forked child, where the thread of `reporter` does not exist.
+bool orphaned = false;
 
 void write_all(const char* text, std::size_t size) {
     while (size > 0) {
@@ -120,6 +123,15 @@ class ErasingBuffer : public std::streambuf {
 // Never destroyed: std::cerr may still be flushed through it while the process ends.
 ErasingBuffer* const cerr_buffer = new ErasingBuffer;
 
+// A forked child has no reporter thread: it draws nothing, leaves the parent's line alone and
+// does not wait for a drawing that was under way in the parent when it forked.
+extern "C" void forget_reporter() {
+    stopping.store(true);
+    drawing.store(false);
+    shown.store(false);
+    orphaned = true;
+}
+
 }  // namespace
 
 void progress_add_nodes(std::uint64_t n) {
@@ -136,13 +148,15 @@ void progress_start() {
     if (reporter != nullptr || isatty(STDERR_FILENO) == 0) {
         return;
     }
+    static const bool fork_handler = pthread_atfork(nullptr, nullptr, forget_reporter) == 0;
+    static_cast<void>(fork_handler);
     stopping.store(false);
     reporter = new std::thread(report, Clock::now());
     cerr_buffer->target = std::cerr.rdbuf(cerr_buffer);
 }
 
 void progress_stop() {
-    if (reporter == nullptr) {
+    if (reporter == nullptr || orphaned) {
         return;
     }
     stopping.store(true);

@@ -17,7 +17,8 @@ void progress_set_solutions(std::uint64_t n);
 // the solutions and the elapsed time, redrawn at most four times a second. Does nothing when
 // standard error is a pipe or a file, or when a reporter already runs. Text written through
 // std::cerr meanwhile erases the line first and ends it. The reporter takes no locks, so the
-// process may fork while it runs.
+// process may fork while it runs; a forked child has no reporter, and progress_stop does
+// nothing there.
 void progress_start();
 // Stops the reporter and erases its line, leaving the cursor at the start of that line; to be
 // called before anything else is written to the terminal. Does nothing when none runs.
