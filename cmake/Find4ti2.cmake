@@ -1,15 +1,15 @@
 # Locates the 4ti2 groebner library (64-bit integers) as Debian lays it out and
-# defines the imported target 4ti2::groebner.
+# defines the imported target 4ti2::groebner. 4ti2 calls GLPK: GLPK::GLPK comes with it.
 find_path(4ti2_INCLUDE_DIR groebner/Vector.h PATH_SUFFIXES 4ti2)
 find_path(4ti2_CONFIG_INCLUDE_DIR 4ti2/4ti2_config.h PATH_SUFFIXES 4ti2)
 find_library(4ti2_INT64_LIBRARY 4ti2int64)
 find_library(4ti2_COMMON_LIBRARY 4ti2common)
-find_library(4ti2_GLPK_LIBRARY glpk)
 find_library(4ti2_GMP_LIBRARY gmp)
+find_package(GLPK QUIET)
 
 include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(4ti2 REQUIRED_VARS 4ti2_INCLUDE_DIR 4ti2_CONFIG_INCLUDE_DIR
-                                  4ti2_INT64_LIBRARY 4ti2_COMMON_LIBRARY 4ti2_GLPK_LIBRARY
+                                  4ti2_INT64_LIBRARY 4ti2_COMMON_LIBRARY GLPK_FOUND
                                   4ti2_GMP_LIBRARY)
 
 if(4ti2_FOUND AND NOT TARGET 4ti2::groebner)
@@ -17,7 +17,7 @@ if(4ti2_FOUND AND NOT TARGET 4ti2::groebner)
     set_target_properties(4ti2::groebner PROPERTIES
         INTERFACE_INCLUDE_DIRECTORIES "${4ti2_INCLUDE_DIR};${4ti2_CONFIG_INCLUDE_DIR}"
         INTERFACE_COMPILE_DEFINITIONS _4ti2_INT64_
-        INTERFACE_LINK_LIBRARIES "${4ti2_INT64_LIBRARY};${4ti2_COMMON_LIBRARY};${4ti2_GLPK_LIBRARY};${4ti2_GMP_LIBRARY}")
+        INTERFACE_LINK_LIBRARIES "${4ti2_INT64_LIBRARY};${4ti2_COMMON_LIBRARY};GLPK::GLPK;${4ti2_GMP_LIBRARY}")
 endif()
 mark_as_advanced(4ti2_INCLUDE_DIR 4ti2_CONFIG_INCLUDE_DIR 4ti2_INT64_LIBRARY
-                 4ti2_COMMON_LIBRARY 4ti2_GLPK_LIBRARY 4ti2_GMP_LIBRARY)
+                 4ti2_COMMON_LIBRARY 4ti2_GMP_LIBRARY)

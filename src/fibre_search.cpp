@@ -15,6 +15,7 @@
 #include "datman.h"
 #include "infeasibility.h"
 #include "nsolspi_4ti2.h"
+#include "progress.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -233,6 +234,7 @@ struct HomogeneousAnswer {
 // What the search keeps for a whole run: bases per (column set, fixed unknown) and
 // homogeneous answers per column set, each cache with a ceiling.
 struct Engine {
+    Size width = 0;  // unknowns of the whole system
     // About 256 MB of basis entries; homogeneous answers are small.
     BoundedCache<std::shared_ptr<const FlatBasis>> bases{std::size_t{32} << 20};
     BoundedCache<HomogeneousAnswer> homogeneous{std::size_t{8} << 20};
@@ -670,12 +672,16 @@ void try_unknown(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Ve
             }
             candidates.push_back(z);
         }
+        if (n == engine.width) {
+            progress_set_solutions(candidates.size());
+        }
     }
 }
 
 int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
            std::list<Vector>& out, const Columns& S) {
     const Size n = A.get_size();
+    progress_add_nodes(1);
     std::vector<Vector> candidates;
     candidates.push_back(x0);
     if (n == 1) {
@@ -716,6 +722,7 @@ int fibre_particular_solution(VectorArray& A, Vector& b, int flag, Vector& x) {
 
 int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
     Engine engine;
+    engine.width = A.get_size();
     Columns S;
     for (Index j = 0; j < A.get_size(); ++j) {
         S.push_back(j);

@@ -1,12 +1,16 @@
 #include "main_brenvik.h"
 
+#include <cctype>
 #include <csignal>
+#include <cstddef>
 #include <fstream>
 #include <glpk.h>
 #include <iostream>
 #include <list>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
+#include <string>
 #include <unistd.h>
 
 #include "groebner/Globals.h"
@@ -17,6 +21,7 @@
 #include "brenvik.h"
 #include "fibre_search.h"
 #include "inpout.h"
+#include "progress.h"
 
 namespace {
 
@@ -35,10 +40,72 @@ class NullBuffer : public std::streambuf {
 // after its 64-bit arithmetic has wrapped). End as on its other fatal errors, with a message
 // and status 1, not by the signal. Only async-signal-safe calls.
 extern "C" void arithmetic_fault(int /*signal*/) {
+    progress_abandon();
     static const char message[] = "Error: excepcion aritmetica en el calculo de 4ti2.\n";
     const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
     static_cast<void>(written);
     _exit(1);
+}
+
+bool is_help_option(const std::string& arg) {
+    return arg == "-h" || arg == "--help" || arg == "--ayuda";
+}
+
+// Whether command_line, having returned 0, stopped at a help option rather than at an
+// argument that cannot be opened: it stops at the first argument that is either.
+bool stopped_at_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (is_help_option(argv[i])) {
+            return true;
+        }
+        if (!std::ifstream(argv[i]).is_open()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The text that follows the system's final '.': from its first non-blank character to the end
+// of that line, at most 40 characters; empty when only white space follows. With
+// `rest_of_line` only the rest of the current line is looked at, so that a system typed at a
+// terminal is solved without waiting for the end of the input.
+std::string trailing_text(std::istream& in, bool rest_of_line) {
+    constexpr std::size_t limit = 40;
+    std::string text;
+    char c = 0;
+    while (text.empty() && in.get(c)) {
+        if (c == '\n' && rest_of_line) {
+            return text;
+        }
+        if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+            text += c;
+        }
+    }
+    while (text.size() < limit && in.get(c) && c != '\n') {
+        text += c;
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0) {
+        text.pop_back();
+    }
+    if (text.size() == limit && in.get(c) && c != '\n') {
+        text += "...";
+    }
+    return text;
+}
+
+// Reads the system from `in` into A, b and flag and rejects text after its final '.'; 1 on
+// success, else 0 with a message on standard error.
+int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4ti2_::Vector& b,
+                int& flag) {
+    if (read_long_equations(in, A, b, flag) == 0) {
+        return 0;
+    }
+    const std::string rest = trailing_text(in, rest_of_line);
+    if (!rest.empty()) {
+        std::cerr << "Error: texto tras el punto final del sistema: \"" << rest << "\"\n";
+        return 0;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -50,17 +117,26 @@ int main(int argc, char** argv) {
     std::list<_4ti2_::Vector> solutions;
     int flag = 0;
 
+    // command_line writes its notice on standard output; only the help belongs there.
+    std::ostringstream notice;
+    std::streambuf* const standard_output = std::cout.rdbuf(notice.rdbuf());
     const int source = command_line(argc, argv);
+    std::cout.rdbuf(standard_output);
     if (source == 0) {
-        return 0;
+        if (stopped_at_help(argc, argv)) {
+            std::cout << notice.str();
+            return 0;
+        }
+        std::cerr << notice.str();
+        return -1;
     }
     if (source < 0) {
-        if (read_long_equations(A, b, flag) == 0) {
+        if (read_system(std::cin, isatty(STDIN_FILENO) != 0, A, b, flag) == 0) {
             return -1;
         }
     } else {
         std::ifstream in(argv[1]);
-        if (read_long_equations(in, A, b, flag) == 0) {
+        if (read_system(in, false, A, b, flag) == 0) {
             return -1;
         }
         in.close();
@@ -77,20 +153,28 @@ int main(int argc, char** argv) {
     sigemptyset(&fault.sa_mask);
     sigaction(SIGFPE, &fault, nullptr);
 
+    progress_start();
     _4ti2_::Vector bounds(A.get_size(), -1);
 #ifdef BRENVIK_REFERENCE_SEARCH
     if (solXIdeal(A, b, flag, x) == 0) {
+        progress_stop();
         return 0;
     }
     brenvik(A, b, x, bounds, solutions);
 #else
     if (fibre_particular_solution(A, b, flag, x) == 0) {
+        progress_stop();
         return 0;
     }
     fibre_brenvik(A, b, x, bounds, solutions);
 #endif
+    progress_stop();
     for (const _4ti2_::Vector& s : solutions) {
         std::cout << s << std::endl;
+    }
+    if (!std::cout.flush()) {
+        std::cerr << "Error: no se pudo escribir la salida.\n";
+        return 1;
     }
     return 0;
 }

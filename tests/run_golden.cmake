@@ -1,13 +1,15 @@
 # Runs BINARY for the golden case in CASE_DIR inside the fresh directory WORK_DIR.
 # The case folder holds: args (one argument per line), stdin, and the expected stdout, stderr
 # and status (a missing file means empty, or status 0). Every other file of the folder is
-# copied into WORK_DIR first, so arguments can name input files by their plain names.
+# copied into WORK_DIR first, so arguments can name input files by their plain names. A file
+# stdout_to names a file that standard output goes to instead (such as /dev/full); the
+# expected stdout is then not compared.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB inputs LIST_DIRECTORIES false ${CASE_DIR}/*)
 foreach(input ${inputs})
     get_filename_component(name ${input} NAME)
-    if(NOT name MATCHES "^(args|stdin|stdout|stderr|status)$")
+    if(NOT name MATCHES "^(args|stdin|stdout|stderr|status|stdout_to)$")
         file(COPY ${input} DESTINATION ${WORK_DIR})
     endif()
 endforeach()
@@ -15,6 +17,12 @@ endforeach()
 set(args "")
 if(EXISTS ${CASE_DIR}/args)
     file(STRINGS ${CASE_DIR}/args args)
+endif()
+set(stdout_file ${WORK_DIR}/.stdout)
+set(compared stdout stderr)
+if(EXISTS ${CASE_DIR}/stdout_to)
+    file(STRINGS ${CASE_DIR}/stdout_to stdout_file LIMIT_COUNT 1)
+    set(compared stderr)
 endif()
 set(stdin_file /dev/null)
 if(EXISTS ${CASE_DIR}/stdin)
@@ -24,12 +32,12 @@ endif()
 execute_process(COMMAND ${BINARY} ${args}
                 WORKING_DIRECTORY ${WORK_DIR}
                 INPUT_FILE ${stdin_file}
-                OUTPUT_FILE ${WORK_DIR}/.stdout
+                OUTPUT_FILE ${stdout_file}
                 ERROR_FILE ${WORK_DIR}/.stderr
                 RESULT_VARIABLE status)
 
 set(failed FALSE)
-foreach(stream stdout stderr)
+foreach(stream ${compared})
     set(expected "")
     if(EXISTS ${CASE_DIR}/${stream})
         file(READ ${CASE_DIR}/${stream} expected)

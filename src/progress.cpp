@@ -1,0 +1,172 @@
+#include "progress.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+#include <streambuf>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds first_draw(1);
+constexpr std::chrono::milliseconds redraw(250);
+constexpr std::chrono::milliseconds tick(20);
+constexpr char erase_line[] = "\r\033[K";
+
+std::atomic<std::uint64_t> nodes{0};
+std::atomic<std::uint64_t> solutions{0};
+
+// Handshake between the reporter and whoever erases the line: the reporter raises `drawing`,
+// then looks at `stopping`; the eraser raises `stopping`, then waits for `drawing` to fall.
+// Either the reporter sees the stop or the eraser waits for the line to be complete.
+std::atomic<bool> stopping{false};
+std::atomic<bool> drawing{false};
+std::atomic<bool> shown{false};
+
+// Owned by the thread that calls progress_start and progress_stop. Never destroyed at exit, so
+// a process that ends while the reporter runs does not stop on a joinable thread.
+std::thread* reporter = nullptr;
+// Set in a forked child, where the thread of `reporter` does not exist.
+bool orphaned = false;
+
+void write_all(const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(STDERR_FILENO, text, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        text += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// Formats the progress line after `elapsed` into `line`; returns its length.
+std::size_t format_line(char* line, std::size_t capacity, Clock::duration elapsed) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    const int length = std::snprintf(
+        line, capacity, "\rnodos: %llu  soluciones: %llu  tiempo: %lld:%02lld:%02lld\033[K",
+        static_cast<unsigned long long>(nodes.load(std::memory_order_relaxed)),
+        static_cast<unsigned long long>(solutions.load(std::memory_order_relaxed)),
+        static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+        static_cast<long long>(seconds % 60));
+    if (length < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(length) < capacity ? static_cast<std::size_t>(length)
+                                                       : capacity - 1;
+}
+
+void report(const Clock::time_point start) {
+    Clock::time_point next = start + first_draw;
+    while (!stopping.load()) {
+        std::this_thread::sleep_for(tick);
+        const Clock::time_point now = Clock::now();
+        if (now < next) {
+            continue;
+        }
+        next = now + redraw;
+        char line[128] = {};
+        const std::size_t length = format_line(line, sizeof line, now - start);
+        drawing.store(true);
+        if (!stopping.load()) {
+            write_all(line, length);
+            shown.store(true);
+        }
+        drawing.store(false);
+    }
+}
+
+// Ends the drawing for good and erases the line if one is shown.
+void erase() {
+    stopping.store(true);
+    while (drawing.load()) {
+    }
+    if (shown.exchange(false)) {
+        write_all(erase_line, sizeof erase_line - 1);
+    }
+}
+
+// Stands in for std::cerr's buffer while the reporter runs: the first text written through it
+// ends the line for good and erases it, so that a message (4ti2 writes its fatal ones there
+// before it ends the process) starts on a clean line.
+class ErasingBuffer : public std::streambuf {
+   public:
+    std::streambuf* target = nullptr;
+
+   protected:
+    int overflow(int c) override {
+        erase();
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        return target->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        erase();
+        return target->sputn(text, count);
+    }
+    int sync() override {
+        return target->pubsync();
+    }
+};
+
+// Never destroyed: std::cerr may still be flushed through it while the process ends.
+ErasingBuffer* const cerr_buffer = new ErasingBuffer;
+
+// A forked child has no reporter thread: it draws nothing, leaves the parent's line alone and
+// does not wait for a drawing that was under way in the parent when it forked.
+extern "C" void forget_reporter() {
+    stopping.store(true);
+    drawing.store(false);
+    shown.store(false);
+    orphaned = true;
+}
+
+}  // namespace
+
+void progress_add_nodes(std::uint64_t n) {
+    nodes.fetch_add(n, std::memory_order_relaxed);
+}
+
+void progress_set_solutions(std::uint64_t n) {
+    solutions.store(n, std::memory_order_relaxed);
+}
+
+void progress_start() {
+    nodes.store(0, std::memory_order_relaxed);
+    solutions.store(0, std::memory_order_relaxed);
+    if (reporter != nullptr || isatty(STDERR_FILENO) == 0) {
+        return;
+    }
+    static const bool fork_handler = pthread_atfork(nullptr, nullptr, forget_reporter) == 0;
+    static_cast<void>(fork_handler);
+    stopping.store(false);
+    reporter = new std::thread(report, Clock::now());
+    cerr_buffer->target = std::cerr.rdbuf(cerr_buffer);
+}
+
+void progress_stop() {
+    if (reporter == nullptr || orphaned) {
+        return;
+    }
+    stopping.store(true);
+    reporter->join();
+    delete reporter;
+    reporter = nullptr;
+    erase();
+    std::cerr.rdbuf(cerr_buffer->target);
+}
+
+void progress_abandon() {
+    erase();
+}

@@ -1,0 +1,30 @@
+#ifndef BRENVIK_PROGRESS_H
+#define BRENVIK_PROGRESS_H
+
+#include <cstdint>
+
+// Counters of the running search, shown by the progress line. Each call is one relaxed atomic
+// operation on process-wide counters: cheap, callable from any thread, and harmless when no
+// progress line runs (library use, tests). A forked process counts in its own copy.
+
+// Adds n to the number of search nodes visited.
+void progress_add_nodes(std::uint64_t n);
+// Sets the number of solutions found so far.
+void progress_set_solutions(std::uint64_t n);
+
+// Resets both counters and, when standard error is a terminal, starts a reporter thread that
+// from the first second on keeps one self-overwriting line on standard error with the nodes,
+// the solutions and the elapsed time, redrawn at most four times a second. Does nothing when
+// standard error is a pipe or a file, or when a reporter already runs. Text written through
+// std::cerr meanwhile erases the line first and ends it. The reporter takes no locks, so the
+// process may fork while it runs; a forked child has no reporter, and progress_stop does
+// nothing there.
+void progress_start();
+// Stops the reporter and erases its line, leaving the cursor at the start of that line; to be
+// called before anything else is written to the terminal. Does nothing when none runs.
+void progress_stop();
+// Erases the line for a signal handler that writes a message and ends the process: only
+// async-signal-safe calls. The reporter draws nothing afterwards.
+void progress_abandon();
+
+#endif

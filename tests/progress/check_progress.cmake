@@ -1,0 +1,17 @@
+# Runs BINARY on SYSTEM for a few seconds through CAPTURE (pty_capture), once with standard
+# error on a terminal and once on a pipe: the progress line must show on the terminal only.
+foreach(mode pty pipe)
+    execute_process(COMMAND ${CAPTURE} ${mode} 3000 ${BINARY} ${SYSTEM}
+                    OUTPUT_VARIABLE captured_${mode} RESULT_VARIABLE status)
+    if(NOT status STREQUAL "0")
+        message(FATAL_ERROR "pty_capture ${mode} failed: ${status}")
+    endif()
+endforeach()
+string(ASCII 27 escape)
+set(line "\rnodos: [0-9]+  soluciones: [0-9]+  tiempo: [0-9]+:[0-9][0-9]:[0-9][0-9]${escape}\\[K")
+if(NOT captured_pty MATCHES "^(${line})+$")
+    message(FATAL_ERROR "no progress line on the terminal; it showed:\n${captured_pty}")
+endif()
+if(NOT captured_pipe STREQUAL "")
+    message(FATAL_ERROR "standard error on a pipe is not empty:\n${captured_pipe}")
+endif()
