@@ -11,6 +11,8 @@
 #include "groebner/GeneratingSet.h"
 #include "groebner/VectorArrayStream.h"
 
+#include "nsolspi_4ti2.h"
+
 using _4ti2_::Index;
 using _4ti2_::Size;
 using _4ti2_::Vector;
@@ -171,7 +173,7 @@ namespace {
 // A generating set of the lattice ideal of ker(M), all unknowns nonnegative, standardised.
 // Empty when ker(M) = {0}: 4ti2 is not asked then, as it may abort on such a lattice.
 VectorArray lattice_generating_set(const VectorArray& M) {
-    _4ti2_::Feasible feasible(nullptr, &M);
+    _4ti2_::Feasible feasible = kernel_lattice(M, -1);
     if (feasible.get_basis().get_number() == 0) {
         return VectorArray(0, M.get_size(), 0);
     }

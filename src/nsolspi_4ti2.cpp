@@ -373,10 +373,10 @@ Index ranked_first(const VectorArray& cost) {
     return first;
 }
 
-// Every lattice handed to 4ti2 is built here: the integer kernel of M, for Groebner bases whose
-// order ranks component `first` first (-1: no single component). Its basis and matrix carry the
-// vectors that settle which components are bounded, so that 4ti2 never has to find them by its
-// linear program (see certify_bounded_components); the lattice itself is the same.
+}  // namespace
+
+// Its basis and matrix carry the vectors that settle which components are bounded, so that 4ti2
+// never has to find them by its linear program (see certify_bounded_components).
 _4ti2_::Feasible kernel_lattice(const VectorArray& M, Index first) {
     _4ti2_::Feasible plain(nullptr, &M);
     VectorArray basis(plain.get_basis());
@@ -387,6 +387,8 @@ _4ti2_::Feasible kernel_lattice(const VectorArray& M, Index first) {
     certify_bounded_components(matrix, basis, first);
     return _4ti2_::Feasible(&basis, &matrix);
 }
+
+namespace {
 
 // True when the lattice has a nonzero vector. 4ti2's generating-set computation ends the
 // process (inside GLPK) on a lattice without basis vectors.

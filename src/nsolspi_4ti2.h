@@ -7,8 +7,15 @@
 #include "groebner/VectorArray.h"
 
 namespace _4ti2_ {
+class Feasible;
 class GeneratingSet;
-}
+}  // namespace _4ti2_
+
+// Every lattice handed to 4ti2 is built here: the integer kernel of M, all components
+// nonnegative, for computations whose term order ranks component `first` first (-1: none, or
+// no order). The lattice is that of 4ti2's Feasible(nullptr, &M); its basis and matrix carry
+// vectors that settle which components are bounded, without which 4ti2 can die by SIGFPE.
+_4ti2_::Feasible kernel_lattice(const _4ti2_::VectorArray& M, _4ti2_::Index first);
 
 // One unknown, plain layout: k = b[0] / A[0][0] (the first row with a nonzero coefficient
 // when A[0][0] is 0). Returns 1 when k solves every row, else 0; k is written in every case.
