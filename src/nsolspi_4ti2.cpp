@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <list>
 #include <numeric>
 #include <vector>
@@ -49,9 +50,16 @@ int one_unknown(Size m, Coef coef, Rhs rhs, IntegerType& k) {
         }
         return 1;
     }
+    if (rhs(pivot) == std::numeric_limits<IntegerType>::min() && coef(pivot) == -1) {
+        // The quotient 2^63 has no 64-bit value: no 64-bit k solves the row.
+        k = rhs(pivot);
+        return 0;
+    }
     k = rhs(pivot) / coef(pivot);
     for (Index i = 0; i < m; ++i) {
-        if (i != pivot && k * coef(i) != rhs(i)) {
+        IntegerType product = 0;
+        // A product beyond 64 bits cannot equal a 64-bit right-hand side.
+        if (i != pivot && (__builtin_mul_overflow(k, coef(i), &product) || product != rhs(i))) {
             return 0;
         }
     }
@@ -411,12 +419,15 @@ bool encoded_solution(const Vector& u, int no_hom, Vector& y) {
             return false;
         }
         for (Index j = 1; j < len; ++j) {
-            if (u[0] * u[j] > 0) {
+            if (u[j] != 0 && (u[j] > 0) == (u[0] > 0)) {
                 return false;
             }
         }
+        // -u[0] * u[j] >= 0 has no 64-bit value only for u[j] = -2^63.
         for (Index j = 1; j < len; ++j) {
-            y[j - 1] = -u[0] * u[j];
+            if (__builtin_mul_overflow(-u[0], u[j], &y[j - 1])) {
+                return false;
+            }
         }
         return true;
     }
@@ -434,7 +445,25 @@ bool encoded_solution(const Vector& u, int no_hom, Vector& y) {
     }
     const IntegerType sign = u[p] > 0 ? 1 : -1;
     for (Index j = 0; j < len; ++j) {
-        y[j] = sign * u[j];
+        if (__builtin_mul_overflow(sign, u[j], &y[j])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when A y = 0 exactly: each row's sum is taken in 128 bits, which its 64-bit products
+// cannot leave for any row of fewer than 2^62 entries.
+bool in_kernel(const VectorArray& A, const Vector& y) {
+    __extension__ using Wide = __int128;
+    for (Index i = 0; i < A.get_number(); ++i) {
+        Wide sum = 0;
+        for (Index j = 0; j < A.get_size(); ++j) {
+            sum += static_cast<Wide>(A[i][j]) * y[j];
+        }
+        if (sum != 0) {
+            return false;
+        }
     }
     return true;
 }
@@ -501,22 +530,18 @@ int simple_case_solution(VectorArray& A, IntegerType& k) {
 
 int probe_solution(VectorArray& A, int flag, Vector& x) {
     const Size n = A.get_size();
-    Vector r(A.get_number(), 0);
+    Vector y(n, 0);
     if (flag != 0) {
-        Vector y(n, 0);
         y[0] = -1;
         for (Index j = 1; j < n; ++j) {
             y[j] = x[j - 1];
         }
-        VectorArray::dot(A, y, r);
     } else {
-        VectorArray::dot(A, x, r);
+        replace_vector(y, x);
     }
-    for (Index i = 0; i < r.get_size(); ++i) {
-        if (r[i] != 0) {
-            std::cout << "No es solucion: " << x << std::endl;
-            return 0;
-        }
+    if (!in_kernel(A, y)) {
+        std::cout << "No es solucion: " << x << std::endl;
+        return 0;
     }
     return 1;
 }

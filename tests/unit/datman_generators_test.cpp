@@ -364,7 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 0,
                                 {{-4, 2}, {0, 0}},
-                                2}),
+                                2},
+                    // 4 * 2^62 wraps to 0 as 64-bit arithmetic does.
+                    SystemsCase{
+                        "ImageWraps", {{4611686018427387904LL, 3}}, 2, {{4, -1}}, {}, 0, {{0}}, 1}),
     [](const testing::TestParamInfo<SystemsCase>& info) { return info.param.name; });
 
 // --- right-hand sides from given solutions ----------------------------------------------------

@@ -1,5 +1,6 @@
 #include "nsolspi_4ti2.h"
 
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -73,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                     OneUnknownCase{"ZeroCoefficientInRowZero", {0, 2, 3}, {0, 4, 6}, 1, 2},
                     OneUnknownCase{"ZeroCoefficientRowChecked", {0, 2}, {1, 4}, 0, 2},
                     OneUnknownCase{"AllZeroSolvedByEveryValue", {0, 0}, {0, 0}, 1, 1},
-                    OneUnknownCase{"AllZeroUnsolvable", {0, 0}, {0, 5}, 0, 1}),
+                    OneUnknownCase{"AllZeroUnsolvable", {0, 0}, {0, 5}, 0, 1},
+                    // 4 * 2^62 is 2^64, beyond 64 bits: not the right-hand side 0 it wraps to.
+                    OneUnknownCase{"ProductBeyond64Bits", {1, 4}, {1LL << 62, 0}, 0, 1LL << 62},
+                    // -2^63 / -1 = 2^63 has no 64-bit value.
+                    OneUnknownCase{"QuotientBeyond64Bits", {-1}, {INT64_MIN}, 0, INT64_MIN}),
     [](const testing::TestParamInfo<OneUnknownCase>& info) { return info.param.name; });
 
 TEST(SimpleCase, NeedsRowsAndColumns) {
@@ -110,6 +115,16 @@ TEST(ProbeSolution, PlainLayoutOneMessagePerCandidate) {
     io = capture([&] { result = probe_solution(A, 0, zero); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(io.out, "");
+}
+
+// 4 * 2^62 + 1 * 0 is 2^64, not 0, although 64-bit arithmetic wraps it to 0.
+TEST(ProbeSolution, ExactBeyond64Bits) {
+    _4ti2_::VectorArray A = mat({{4, 1}});
+    _4ti2_::Vector x = vec({1LL << 62, 0});
+    int result = -1;
+    const auto io = capture([&] { result = probe_solution(A, 0, x); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(io.out, "No es solucion: 4611686018427387904  0 \n");
 }
 
 TEST(ProbeSolutions, ReportsEachNonSolutionInOrder) {
