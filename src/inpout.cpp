@@ -67,8 +67,9 @@ int command_line_with_args(int argc, char** argv, int nopts, char** opts,
 
 int read_long_equations(std::istream& in, VectorArray& A, Vector& b, int& flag) {
     enum class State { coefficients, rhs, finished };
-    std::list<int> coefs;
-    std::list<int> rhs;
+    // Vectors, not lists: a line of millions of coefficients takes 4 bytes for each.
+    std::vector<int> coefs;
+    std::vector<int> rhs;
     // Coefficients of each comma-separated segment; the last entry is the current segment.
     std::vector<int> segment_counts(1, 0);
     int rows = 0;

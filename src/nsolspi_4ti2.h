@@ -65,4 +65,12 @@ int brenvikcompl(_4ti2_::VectorArray& A, _4ti2_::Vector& v, std::list<_4ti2_::Ve
 // returns 1 and appends (1) when it is zero, nothing otherwise.
 int hom_brenvikcompl(_4ti2_::VectorArray& A, _4ti2_::Vector& v, std::list<_4ti2_::Vector>& out);
 
+// A low estimate, in bytes, of the memory that solving the system A x = b (flag 1) or A x = 0
+// (flag 0) takes, computed in time linear in the size of A before any lattice is built. It
+// counts 4ti2's lattice basis (c - m vectors of c entries for c columns handed to 4ti2) and,
+// for the Groebner bases of the degree orders, an eighth of the c'^2 / 2 binomials that c'
+// nonzero columns tied by m rows give (c'^2 / 2 for a single row of ones); a system above the
+// machine's memory by this estimate cannot be solved on it.
+double estimated_memory_bytes(const _4ti2_::VectorArray& A, int flag);
+
 #endif

@@ -1,12 +1,15 @@
 #include "nsolspi_4ti2.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "inpout.h"
 #include "support.h"
 
 namespace {
@@ -138,6 +141,54 @@ TEST(ProbeSolutions, ReportsEachNonSolutionInOrder) {
     io = capture([&] { result = probe_solutions(A, 1, {}); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(io.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr double gib = 1024.0 * 1024.0 * 1024.0;
+
+// One row of n ones, with `zero` further zero columns.
+_4ti2_::VectorArray ones(int n, int zero = 0) {
+    _4ti2_::VectorArray A(1, n + zero, 0);
+    for (int j = 0; j < n; ++j) {
+        A[0][j] = 1;
+    }
+    return A;
+}
+
+// 1 1 ... 1 = 1 with 10,000 unknowns has 50 million Groebner basis elements of 10,001 entries.
+TEST(EstimatedMemory, TenThousandOnesNeedHundredsOfGigabytes) {
+    EXPECT_GT(estimated_memory_bytes(ones(10000), 1), 100 * gib);
+    EXPECT_GT(estimated_memory_bytes(ones(10000), 0), 100 * gib);
+}
+
+// Zero columns add unit vectors to the kernel, not binomials between them.
+TEST(EstimatedMemory, ZeroColumnsCountOnlyInTheBasis) {
+    EXPECT_LT(estimated_memory_bytes(ones(2, 10000), 1), gib);
+}
+
+// Every benchmark system of the project is well within a machine of 24 GiB.
+TEST(EstimatedMemory, BenchmarksFit) {
+    const std::filesystem::path dir = BRENVIK_BENCHMARKS_DIR;
+    if (!std::filesystem::is_directory(dir)) {
+        GTEST_SKIP() << "no benchmarks at " << dir;
+    }
+    int read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path() / "system.eq");
+        if (!in) {
+            continue;
+        }
+        _4ti2_::VectorArray A;
+        _4ti2_::Vector b;
+        int flag = 0;
+        ASSERT_EQ(read_long_equations(in, A, b, flag), 1) << entry.path();
+        EXPECT_LT(estimated_memory_bytes(A, flag), gib) << entry.path();
+        ++read;
+    }
+    EXPECT_GT(read, 0);
 }
 
 }  // namespace
