@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whichever build and test dependencies are missing.
-# Usage: scripts/install-deps.sh [--test]   (--test adds the lint tools the test run uses)
+# Usage: scripts/install-deps.sh [--test]   (--test adds the lint tools and the clang fuzzing
+# toolchain that the test run uses)
 set -euo pipefail
 
 packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev cmake g++ make libgtest-dev groff-base)
 if [ "${1:-}" = "--test" ]; then
-    packages+=(clang-format clang-tidy man-db)
+    packages+=(clang-format clang-tidy man-db clang libclang-rt-14-dev)
 fi
 
 missing=()

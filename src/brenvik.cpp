@@ -42,6 +42,17 @@ template <bool announce, bool reset_skipped, Search recurse>
 int search(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
     const Size m = A.get_number();
     const Size n = A.get_size();
+    if (n == 0) {
+        // No unknown, as in brenvikcompl: the empty vector solves 0 = b when b = 0, and
+        // nothing solves it otherwise.
+        for (Index j = 0; j < m; ++j) {
+            if (b[j] != 0) {
+                return 0;
+            }
+        }
+        out.emplace_back(0, 0);
+        return 1;
+    }
     std::list<Vector> candidates;
     candidates.push_back(x0);
 

@@ -13,7 +13,8 @@ int solXIdeal(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, _4ti2_::Vecto
 
 // Appends to `out` the minimal nonnegative solutions of A x = b, starting from the solution
 // x0; `bounds` holds per unknown the last value already tried by an enclosing level (-1: none)
-// and is updated. Returns 0 only for a one-unknown system whose value does not solve it.
+// and is updated. Returns 0 only for a one-unknown system whose value does not solve it, and
+// for a system without unknowns whose b is not 0 (with b = 0 it appends the empty vector).
 int brenvik(_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0, _4ti2_::Vector& bounds,
             std::list<_4ti2_::Vector>& out);
 // As brenvik, but writes nothing, and a skipped unknown's negative bounds entry becomes -1.

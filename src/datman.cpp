@@ -11,10 +11,41 @@
 #include "groebner/GeneratingSet.h"
 #include "groebner/VectorArrayStream.h"
 
+#include "nsolspi_4ti2.h"
+
 using _4ti2_::Index;
 using _4ti2_::Size;
 using _4ti2_::Vector;
 using _4ti2_::VectorArray;
+
+namespace {
+
+// The generators' arithmetic wraps around as 64-bit arithmetic does; it is done on unsigned
+// integers, where wrapping is defined, and converted back.
+IntegerType wrapping_add(IntegerType a, IntegerType b) {
+    return static_cast<IntegerType>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+IntegerType wrapping_sub(IntegerType a, IntegerType b) {
+    return static_cast<IntegerType>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
+IntegerType wrapping_mul(IntegerType a, IntegerType b) {
+    return static_cast<IntegerType>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+
+// r[i] = A[i] . x for every row i, wrapping as above; r has one entry per row of A.
+void wrapping_dot(const VectorArray& A, const Vector& x, Vector& r) {
+    for (Index i = 0; i < A.get_number(); ++i) {
+        IntegerType sum = 0;
+        for (Index j = 0; j < A.get_size(); ++j) {
+            sum = wrapping_add(sum, wrapping_mul(A[i][j], x[j]));
+        }
+        r[i] = sum;
+    }
+}
+
+}  // namespace
 
 void replace_vector(Vector& target, const Vector& source) {
     if (&target == &source) {
@@ -79,7 +110,7 @@ int mA_jxipb(VectorArray& A, int j, IntegerType& x, VectorArray& b) {
     assert(fA == b.get_number());
     int nonzero = 0;
     for (Index i = 0; i < fA; ++i) {
-        b[i][0] = b[i][0] - x * A[i][j];
+        b[i][0] = wrapping_sub(b[i][0], wrapping_mul(x, A[i][j]));
         if (b[i][0] != 0) {
             nonzero = 1;
         }
@@ -171,18 +202,13 @@ namespace {
 // A generating set of the lattice ideal of ker(M), all unknowns nonnegative, standardised.
 // Empty when ker(M) = {0}: 4ti2 is not asked then, as it may abort on such a lattice.
 VectorArray lattice_generating_set(const VectorArray& M) {
-    _4ti2_::Feasible feasible(nullptr, &M);
+    _4ti2_::Feasible feasible = kernel_lattice(M, -1);
     if (feasible.get_basis().get_number() == 0) {
         return VectorArray(0, M.get_size(), 0);
     }
     _4ti2_::GeneratingSet gs(feasible, nullptr);
     gs.standardise();
     return gs.get_generating_set();
-}
-
-// a + b with the wrap-around of 64-bit arithmetic.
-IntegerType wrapping_add(IntegerType a, IntegerType b) {
-    return static_cast<IntegerType>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
 
 }  // namespace
@@ -248,7 +274,7 @@ int get_systems(const VectorArray& A, const VectorArray& G, VectorArray& S) {
     }
     for (Index i = 0; i < G.get_number(); ++i) {
         mon_sign_split(G[i], pos, neg);
-        VectorArray::dot(A, pos, b);
+        wrapping_dot(A, pos, b);
         S.insert(b);
     }
     return G.get_number();
@@ -280,7 +306,7 @@ int build_test_system_it(const VectorArray& A, const VectorArray& P, const Vecto
         t[0][i] = wrapping_add(P[i][0], Q[i][0]);
     }
     VectorArray r(1, D.get_number(), 0);
-    VectorArray::dot(A, t, r);
+    wrapping_dot(A, t[0], r[0]);
     VectorArray::transpose(r, D);
     std::cout << D;
     return 1;
@@ -291,6 +317,6 @@ int build_test_system_it(const VectorArray& A, const Vector& u, Vector& b) {
     // clang-format off
     assert(u.get_size() == b.get_size());
     // clang-format on
-    VectorArray::dot(A, u, b);
+    wrapping_dot(A, u, b);
     return 1;
 }

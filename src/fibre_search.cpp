@@ -682,6 +682,14 @@ int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& 
            std::list<Vector>& out, const Columns& S) {
     const Size n = A.get_size();
     progress_add_nodes(1);
+    if (n == 0) {
+        // As the reference search: the empty vector solves 0 = b when b = 0, nothing else.
+        if (!b.is_zero()) {
+            return 0;
+        }
+        out.emplace_back(0, 0);
+        return 1;
+    }
     std::vector<Vector> candidates;
     candidates.push_back(x0);
     if (n == 1) {

@@ -2,10 +2,12 @@
 
 #include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <list>
 #include <string>
 #include <unistd.h>
@@ -65,8 +67,9 @@ int command_line_with_args(int argc, char** argv, int nopts, char** opts,
 
 int read_long_equations(std::istream& in, VectorArray& A, Vector& b, int& flag) {
     enum class State { coefficients, rhs, finished };
-    std::list<int> coefs;
-    std::list<int> rhs;
+    // Vectors, not lists: a line of millions of coefficients takes 4 bytes for each.
+    std::vector<int> coefs;
+    std::vector<int> rhs;
     // Coefficients of each comma-separated segment; the last entry is the current segment.
     std::vector<int> segment_counts(1, 0);
     int rows = 0;
@@ -204,6 +207,55 @@ void syntax_error(const char* detail) {
     std::cerr << "Error sintactico: " << detail << std::endl;
 }
 
+// What reading one decimal integer found: none, a number in the 32-bit range, or one beyond it.
+enum class Scan { none, number, out_of_range };
+
+// Reads, as "%d%n" would, the integer at the start of `s` (white space and a sign allowed
+// before its digits) into `value` and the characters it takes into `used`; unlike "%d", a
+// number outside the 32-bit range is reported instead of read as some other value.
+Scan scan_int(const char* s, int& value, int& used) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s) {
+        return Scan::none;
+    }
+    used = static_cast<int>(end - s);
+    if (errno == ERANGE || v < std::numeric_limits<int>::min() ||
+        v > std::numeric_limits<int>::max()) {
+        return Scan::out_of_range;
+    }
+    value = static_cast<int>(v);
+    return Scan::number;
+}
+
+// Reads, as fscanf's "%d" would, one integer from `in`: white space, a sign, the digits. The
+// first character after it stays in the input.
+Scan scan_int(FILE* in, int& value) {
+    std::string text;
+    int c = std::fgetc(in);
+    while (c != EOF && std::isspace(c) != 0) {
+        c = std::fgetc(in);
+    }
+    if (c == '-' || c == '+') {
+        text += static_cast<char>(c);
+        c = std::fgetc(in);
+    }
+    while (c != EOF && std::isdigit(c) != 0) {
+        text += static_cast<char>(c);
+        c = std::fgetc(in);
+    }
+    if (c != EOF) {
+        std::ungetc(c, in);
+    }
+    int used = 0;
+    return scan_int(text.c_str(), value, used);
+}
+
+void range_error(const char* reader) {
+    std::cerr << reader << ": numero fuera del rango de enteros de 32 bits.\n";
+}
+
 }  // namespace
 
 int read_equations(FILE* in, VectorArray& A, Vector& b, int& flag) {
@@ -237,10 +289,15 @@ int read_equations(FILE* in, VectorArray& A, Vector& b, int& flag) {
         int pos = 0;
         int value = 0;
         int used = 0;
-        while (std::sscanf(segment + pos, "%d%n", &value, &used) == 1) {
+        Scan scan = Scan::none;
+        while ((scan = scan_int(segment + pos, value, used)) == Scan::number) {
             coef_out << value << ' ';
             ++count;
             pos += used;
+        }
+        if (scan == Scan::out_of_range) {
+            range_error("read_equations");
+            return 0;
         }
         if (count == 0) {
             syntax_error("debe especificar al menos un coeficiente");
@@ -257,7 +314,20 @@ int read_equations(FILE* in, VectorArray& A, Vector& b, int& flag) {
         coef_out << '\n';
         previous = count;
         int rhs = 0;
-        const int scanned = std::fscanf(in, "=%d%256[^0-9-]", &rhs, segment);
+        int scanned = 0;
+        const int equals = std::fgetc(in);
+        if (equals == '=') {
+            const Scan rhs_scan = scan_int(in, rhs);
+            if (rhs_scan == Scan::out_of_range) {
+                range_error("read_equations");
+                return 0;
+            }
+            if (rhs_scan == Scan::number) {
+                scanned = 1 + (std::fscanf(in, "%256[^0-9-]", segment) == 1 ? 1 : 0);
+            }
+        } else if (equals != EOF) {
+            std::ungetc(equals, in);
+        }
         if (scanned < 1) {
             syntax_error("dede especificar el termino independiente");
             result = 0;
@@ -304,15 +374,34 @@ int read_equations(VectorArray& A, Vector& b, int& flag) {
 
 namespace {
 
+// True when `rest`, what a chunk holds after its last number, is white space and then a sign
+// as its last character.
+bool lone_sign_at_end(const char* rest) {
+    const std::size_t len = std::strlen(rest);
+    if (len == 0 || (rest[len - 1] != '-' && rest[len - 1] != '+')) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < len; ++i) {
+        if (std::isspace(static_cast<unsigned char>(rest[i])) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How reading the coefficients of one equation ended.
+enum class Chunks { complete, syntax_error, out_of_range };
+
 // Reads the coefficients of one equation from `in` in chunks through `chunk`, up to and
-// including its '=', counting them in `cols` and writing them to `coef_out`. Returns false
-// after a syntax message when a chunk cannot be read or the equation has no coefficient.
-bool read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& coef_out) {
+// including its '=', counting them in `cols` and writing them to `coef_out`. Ends after a
+// syntax message when a chunk cannot be read or the equation has no coefficient, and at once,
+// without a message, at a number outside the 32-bit range.
+Chunks read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& coef_out) {
     bool equals = false;
     while (!equals) {
         if (std::fscanf(in, "%256[^=,.]", chunk) != 1) {
             syntax_error("no hay termino independiente");
-            return false;
+            return Chunks::syntax_error;
         }
         const bool full = std::strlen(chunk) == segment_size - 1;
         bool cut = false;
@@ -322,7 +411,8 @@ bool read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& co
         int pos = 0;
         int value = 0;
         int used = 0;
-        while (std::sscanf(chunk + pos, "%d%n", &value, &used) == 1) {
+        Scan scan = Scan::none;
+        while ((scan = scan_int(chunk + pos, value, used)) == Scan::number) {
             if (full && pos + used == segment_size - 1) {
                 // The number reaches the end of a full chunk: its digits may go on in the input.
                 cut = true;
@@ -339,9 +429,19 @@ bool read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& co
             std::cout << value << " * " << used << " (" << cols << ")\n";
             pos += used;
         }
+        if (scan == Scan::out_of_range) {
+            return Chunks::out_of_range;
+        }
+        if (!cut && full && lone_sign_at_end(chunk + pos)) {
+            // A sign that is the last character of a full chunk belongs to the number that
+            // the next chunk begins with: give it back to the input.
+            std::ungetc(chunk[segment_size - 2], in);
+        }
         int next = 0;
         if (cut) {
             std::cout << "_d " << cut_pos << ", _i " << cut_used << std::endl;
+            // The whole number, its digits after the boundary included, must be in range.
+            std::string whole(chunk + cut_pos, static_cast<std::size_t>(cut_used));
             ++cols;
             coef_out << cut_value;
             std::cout << cut_value;
@@ -349,6 +449,7 @@ bool read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& co
             while (next != EOF && std::isdigit(next) != 0) {
                 const char digit = static_cast<char>(next);
                 chunk[0] = digit;
+                whole += digit;
                 std::cout << "cifra " << digit << ", ";
                 coef_out << digit;
                 if (coef_out.bad()) {
@@ -358,6 +459,11 @@ bool read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& co
             }
             std::cout << " (" << cols << ")\n";
             coef_out << ' ';
+            int joined = 0;
+            int joined_used = 0;
+            if (scan_int(whole.c_str(), joined, joined_used) == Scan::out_of_range) {
+                return Chunks::out_of_range;
+            }
         } else {
             next = std::fgetc(in);
         }
@@ -369,10 +475,10 @@ bool read_coefficient_chunks(FILE* in, char* chunk, int& cols, std::ofstream& co
         }
         if (cols == 0) {
             syntax_error("debe especificar al menos un coeficiente");
-            return false;
+            return Chunks::syntax_error;
         }
     }
-    return true;
+    return Chunks::complete;
 }
 
 }  // namespace
@@ -408,7 +514,12 @@ int read_long_equations_para_olvidar(FILE* in, VectorArray& A, Vector& b, int& f
         int cols = 0;
         // A failed chunk step still lets the equation be counted and its right-hand side be
         // scanned; that scan then fails in turn unless input is left to take.
-        if (!read_coefficient_chunks(in, chunk, cols, coef_out)) {
+        const Chunks chunks = read_coefficient_chunks(in, chunk, cols, coef_out);
+        if (chunks == Chunks::out_of_range) {
+            range_error("read_long_equations_para_olvidar");
+            return 0;
+        }
+        if (chunks == Chunks::syntax_error) {
             result = 0;
         }
         if (previous != 0 && cols != previous) {
@@ -420,7 +531,13 @@ int read_long_equations_para_olvidar(FILE* in, VectorArray& A, Vector& b, int& f
         coef_out << std::endl;
         previous = cols;
         int rhs = 0;
-        const int scanned = std::fscanf(in, "%d%1[,.]", &rhs, chunk);
+        const Scan rhs_scan = scan_int(in, rhs);
+        if (rhs_scan == Scan::out_of_range) {
+            range_error("read_long_equations_para_olvidar");
+            return 0;
+        }
+        const int scanned =
+            rhs_scan == Scan::none ? 0 : 1 + (std::fscanf(in, "%1[,.]", chunk) == 1 ? 1 : 0);
         if (scanned < 1) {
             syntax_error("dede especificar el termino independiente");
             result = 0;

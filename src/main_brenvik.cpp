@@ -7,10 +7,12 @@
 #include <glpk.h>
 #include <iostream>
 #include <list>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "groebner/Globals.h"
@@ -21,6 +23,7 @@
 #include "brenvik.h"
 #include "fibre_search.h"
 #include "inpout.h"
+#include "nsolspi_4ti2.h"
 #include "progress.h"
 
 namespace {
@@ -108,9 +111,55 @@ int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4t
     return 1;
 }
 
+// An allocation that fails even after the ceiling below ends the run with a message and
+// status 1, as 4ti2's own fatal errors do, before the machine runs short.
+void out_of_memory() {
+    progress_abandon();
+    static const char message[] = "Error: memoria agotada en el calculo.\n";
+    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    _exit(1);
+}
+
+double physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * page_size : 0.0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRENVIK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENVIK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Keeps the process's address space below three quarters of the machine's memory, so that
+// allocations fail (and end the run through out_of_memory) before the system's out-of-memory
+// killer steps in. AddressSanitizer reserves far more address space than it uses: no ceiling
+// there. A lower limit already in force stays.
+void keep_memory_ceiling(double machine) {
+#ifndef BRENVIK_ADDRESS_SANITIZER
+    rlimit limit{};
+    const double ceiling = machine * 3 / 4;
+    if (ceiling > 0 && getrlimit(RLIMIT_AS, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY || static_cast<double>(limit.rlim_cur) > ceiling)) {
+        limit.rlim_cur = static_cast<rlim_t>(ceiling);
+        setrlimit(RLIMIT_AS, &limit);
+    }
+#else
+    static_cast<void>(machine);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const double machine = physical_memory_bytes();
+    keep_memory_ceiling(machine);
+    std::set_new_handler(out_of_memory);
+
     _4ti2_::VectorArray A;
     _4ti2_::Vector b;
     _4ti2_::Vector x;
@@ -152,6 +201,11 @@ int main(int argc, char** argv) {
     fault.sa_handler = arithmetic_fault;
     sigemptyset(&fault.sa_mask);
     sigaction(SIGFPE, &fault, nullptr);
+
+    if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
+        std::cerr << "Error: el sistema necesita mas memoria de la que tiene la maquina.\n";
+        return 1;
+    }
 
     progress_start();
     _4ti2_::Vector bounds(A.get_size(), -1);

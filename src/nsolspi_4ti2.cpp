@@ -1,8 +1,10 @@
 #include "nsolspi_4ti2.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <list>
 #include <numeric>
 #include <vector>
@@ -49,9 +51,16 @@ int one_unknown(Size m, Coef coef, Rhs rhs, IntegerType& k) {
         }
         return 1;
     }
+    if (rhs(pivot) == std::numeric_limits<IntegerType>::min() && coef(pivot) == -1) {
+        // The quotient 2^63 has no 64-bit value: no 64-bit k solves the row.
+        k = rhs(pivot);
+        return 0;
+    }
     k = rhs(pivot) / coef(pivot);
     for (Index i = 0; i < m; ++i) {
-        if (i != pivot && k * coef(i) != rhs(i)) {
+        IntegerType product = 0;
+        // A product beyond 64 bits cannot equal a 64-bit right-hand side.
+        if (i != pivot && (__builtin_mul_overflow(k, coef(i), &product) || product != rhs(i))) {
             return 0;
         }
     }
@@ -291,10 +300,10 @@ Index ranked_first(const VectorArray& cost) {
     return first;
 }
 
-// Every lattice handed to 4ti2 is built here: the integer kernel of M, for Groebner bases whose
-// order ranks component `first` first (-1: no single component). Its basis and matrix carry the
-// vectors that settle which components are bounded, so that 4ti2 never has to find them by its
-// linear program (see certify_bounded_components); the lattice itself is the same.
+}  // namespace
+
+// Its basis and matrix carry the vectors that settle which components are bounded, so that 4ti2
+// never has to find them by its linear program (see certify_bounded_components).
 _4ti2_::Feasible kernel_lattice(const VectorArray& M, Index first) {
     _4ti2_::Feasible plain(nullptr, &M);
     VectorArray basis(plain.get_basis());
@@ -305,6 +314,8 @@ _4ti2_::Feasible kernel_lattice(const VectorArray& M, Index first) {
     certify_bounded_components(matrix, basis, first);
     return _4ti2_::Feasible(&basis, &matrix);
 }
+
+namespace {
 
 // True when the lattice has a nonzero vector. 4ti2's generating-set computation ends the
 // process (inside GLPK) on a lattice without basis vectors.
@@ -327,12 +338,15 @@ bool encoded_solution(const Vector& u, int no_hom, Vector& y) {
             return false;
         }
         for (Index j = 1; j < len; ++j) {
-            if (u[0] * u[j] > 0) {
+            if (u[j] != 0 && (u[j] > 0) == (u[0] > 0)) {
                 return false;
             }
         }
+        // -u[0] * u[j] >= 0 has no 64-bit value only for u[j] = -2^63.
         for (Index j = 1; j < len; ++j) {
-            y[j - 1] = -u[0] * u[j];
+            if (__builtin_mul_overflow(-u[0], u[j], &y[j - 1])) {
+                return false;
+            }
         }
         return true;
     }
@@ -350,7 +364,25 @@ bool encoded_solution(const Vector& u, int no_hom, Vector& y) {
     }
     const IntegerType sign = u[p] > 0 ? 1 : -1;
     for (Index j = 0; j < len; ++j) {
-        y[j] = sign * u[j];
+        if (__builtin_mul_overflow(sign, u[j], &y[j])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when A y = 0 exactly: each row's sum is taken in 128 bits, which its 64-bit products
+// cannot leave for any row of fewer than 2^62 entries.
+bool in_kernel(const VectorArray& A, const Vector& y) {
+    __extension__ using Wide = __int128;
+    for (Index i = 0; i < A.get_number(); ++i) {
+        Wide sum = 0;
+        for (Index j = 0; j < A.get_size(); ++j) {
+            sum += static_cast<Wide>(A[i][j]) * y[j];
+        }
+        if (sum != 0) {
+            return false;
+        }
     }
     return true;
 }
@@ -498,22 +530,18 @@ int simple_case_solution(VectorArray& A, IntegerType& k) {
 
 int probe_solution(VectorArray& A, int flag, Vector& x) {
     const Size n = A.get_size();
-    Vector r(A.get_number(), 0);
+    Vector y(n, 0);
     if (flag != 0) {
-        Vector y(n, 0);
         y[0] = -1;
         for (Index j = 1; j < n; ++j) {
             y[j] = x[j - 1];
         }
-        VectorArray::dot(A, y, r);
     } else {
-        VectorArray::dot(A, x, r);
+        replace_vector(y, x);
     }
-    for (Index i = 0; i < r.get_size(); ++i) {
-        if (r[i] != 0) {
-            std::cout << "No es solucion: " << x << std::endl;
-            return 0;
-        }
+    if (!in_kernel(A, y)) {
+        std::cout << "No es solucion: " << x << std::endl;
+        return 0;
     }
     return 1;
 }
@@ -765,4 +793,24 @@ int hom_brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
     }
     keep_minimal(candidates, out);
     return 1;
+}
+
+double estimated_memory_bytes(const VectorArray& A, int flag) {
+    const double m = A.get_number();
+    const double entry = sizeof(IntegerType);
+    Index nonzero = 0;
+    for (Index j = 0; j < A.get_size(); ++j) {
+        Index i = 0;
+        while (i < A.get_number() && A[i][j] == 0) {
+            ++i;
+        }
+        nonzero += i < A.get_number() ? 1 : 0;
+    }
+    const double columns = A.get_size() + (flag != 0 ? 1 : 0);
+    const double tied = nonzero + (flag != 0 ? 1 : 0);
+    // The kernel has rank at least columns - m; its vectors have `columns` entries.
+    const double basis = std::max(columns - m, 0.0) * columns * entry;
+    const double rank = std::max(tied - m, 0.0);
+    const double groebner = rank * rank / 16.0 * columns * entry;
+    return basis + groebner;
 }

@@ -7,8 +7,15 @@
 #include "groebner/VectorArray.h"
 
 namespace _4ti2_ {
+class Feasible;
 class GeneratingSet;
-}
+}  // namespace _4ti2_
+
+// Every lattice handed to 4ti2 is built here: the integer kernel of M, all components
+// nonnegative, for computations whose term order ranks component `first` first (-1: none, or
+// no order). The lattice is that of 4ti2's Feasible(nullptr, &M); its basis and matrix carry
+// vectors that settle which components are bounded, without which 4ti2 can die by SIGFPE.
+_4ti2_::Feasible kernel_lattice(const _4ti2_::VectorArray& M, _4ti2_::Index first);
 
 // Finds x >= 0 with A x = b (b >= 0) in exact arithmetic. Returns 1 and x, a positive multiple
 // of a rational solution, 0 when A x = b has no nonnegative rational solution, -1 when an
@@ -62,5 +69,13 @@ int brenvikcompl(_4ti2_::VectorArray& A, _4ti2_::Vector& v, std::list<_4ti2_::Ve
 // As brenvikcompl for the minimal nonzero nonnegative solutions of A x = 0. A single column
 // returns 1 and appends (1) when it is zero, nothing otherwise.
 int hom_brenvikcompl(_4ti2_::VectorArray& A, _4ti2_::Vector& v, std::list<_4ti2_::Vector>& out);
+
+// A low estimate, in bytes, of the memory that solving the system A x = b (flag 1) or A x = 0
+// (flag 0) takes, computed in time linear in the size of A before any lattice is built. It
+// counts 4ti2's lattice basis (c - m vectors of c entries for c columns handed to 4ti2) and,
+// for the Groebner bases of the degree orders, an eighth of the c'^2 / 2 binomials that c'
+// nonzero columns tied by m rows give (c'^2 / 2 for a single row of ones); a system above the
+// machine's memory by this estimate cannot be solved on it.
+double estimated_memory_bytes(const _4ti2_::VectorArray& A, int flag);
 
 #endif

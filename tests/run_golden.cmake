@@ -1,15 +1,16 @@
 # Runs BINARY for the golden case in CASE_DIR inside the fresh directory WORK_DIR.
 # The case folder holds: args (one argument per line), stdin, and the expected stdout, stderr
-# and status (a missing file means empty, or status 0). Every other file of the folder is
-# copied into WORK_DIR first, so arguments can name input files by their plain names. A file
-# stdout_to names a file that standard output goes to instead (such as /dev/full); the
-# expected stdout is then not compared.
+# and status (a missing file means empty, or status 0). In place of stdin, stdin.cmake may set
+# the variable stdin_text, for inputs too large to keep in the repository. Every other file of
+# the folder is copied into WORK_DIR first, so arguments can name input files by their plain
+# names. A file stdout_to names a file that standard output goes to instead (such as
+# /dev/full); the expected stdout is then not compared.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB inputs LIST_DIRECTORIES false ${CASE_DIR}/*)
 foreach(input ${inputs})
     get_filename_component(name ${input} NAME)
-    if(NOT name MATCHES "^(args|stdin|stdout|stderr|status|stdout_to)$")
+    if(NOT name MATCHES "^(args|stdin|stdin\\.cmake|stdout|stderr|status|stdout_to)$")
         file(COPY ${input} DESTINATION ${WORK_DIR})
     endif()
 endforeach()
@@ -27,6 +28,10 @@ endif()
 set(stdin_file /dev/null)
 if(EXISTS ${CASE_DIR}/stdin)
     set(stdin_file ${CASE_DIR}/stdin)
+elseif(EXISTS ${CASE_DIR}/stdin.cmake)
+    include(${CASE_DIR}/stdin.cmake)
+    set(stdin_file ${WORK_DIR}/.stdin)
+    file(WRITE ${stdin_file} "${stdin_text}")
 endif()
 
 execute_process(COMMAND ${BINARY} ${args}

@@ -167,6 +167,22 @@ TEST(Brenvik, OneUnknownWithZeroCoefficientsKeepsStart) {
     EXPECT_EQ(entries(run.out), (Rows{{1}}));
 }
 
+// Without unknowns 0 = b has the empty solution when b = 0 and none otherwise, as for the
+// completion solvers.
+TEST(Brenvik, NoUnknownZeroRightHandSide) {
+    const SearchRun run = search(mat({{}}, 0), vec({0}), vec({}), vec({}), {vec({7})});
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(entries(run.out), (Rows{{7}, {}}));
+    EXPECT_EQ(run.printed, "");
+}
+
+TEST(Brenvik, NoUnknownNonzeroRightHandSide) {
+    const SearchRun run = search(mat({{}, {}}, 0), vec({0, 3}), vec({}), vec({}));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(entries(run.out), Rows{});
+    EXPECT_EQ(run.printed, "");
+}
+
 TEST(Brenvik, HomogeneousReducedSystemsWithTrivialKernel) {
     const SearchRun run = search(mat({{1, -1}}), vec({0}), vec({1, 1}), vec({-1, -1}));
     EXPECT_EQ(entries(run.out), (Rows{{1, 1}}));

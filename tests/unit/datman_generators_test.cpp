@@ -364,7 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 0,
                                 {{-4, 2}, {0, 0}},
-                                2}),
+                                2},
+                    // 4 * 2^62 wraps to 0 as 64-bit arithmetic does.
+                    SystemsCase{
+                        "ImageWraps", {{4611686018427387904LL, 3}}, 2, {{4, -1}}, {}, 0, {{0}}, 1}),
     [](const testing::TestParamInfo<SystemsCase>& info) { return info.param.name; });
 
 // --- right-hand sides from given solutions ----------------------------------------------------
@@ -547,7 +550,7 @@ TEST_P(GeneratedSystems, EachRightHandSideHasTwoKnownSolutions) {
     }
     const int cols = A.get_size();
 
-    _4ti2_::Feasible feasible(nullptr, &A);
+    _4ti2_::Feasible feasible = kernel_lattice(A, -1);
     ASSERT_GT(feasible.get_basis().get_number(), 0);
     _4ti2_::GeneratingSet gs(feasible, nullptr);
     gs.standardise();
@@ -577,7 +580,8 @@ TEST_P(GeneratedSystems, EachRightHandSideHasTwoKnownSolutions) {
         for (int i = 0; i < b.get_size(); ++i) {
             flag = b[i] != 0 ? 1 : flag;
         }
-        ASSERT_EQ(flag, 1);
+        // A generator of one sign gives b = 0: a homogeneous system, minus is 0 then.
+        ASSERT_EQ(flag == 0, entries(minus) == std::vector<long long>(cols, 0));
         Vector x0;
         ASSERT_EQ(solXIdeal(A, b, flag, x0), 1);
         Vector bounds(cols, -1);
@@ -588,7 +592,7 @@ TEST_P(GeneratedSystems, EachRightHandSideHasTwoKnownSolutions) {
             EXPECT_EQ(probe_solution(augmented, 1, s), 1);
         }
         EXPECT_TRUE(at_or_above_one_of(plus, minimal_solutions));
-        EXPECT_TRUE(at_or_above_one_of(minus, minimal_solutions));
+        EXPECT_TRUE(flag == 0 || at_or_above_one_of(minus, minimal_solutions));
     }
 }
 
@@ -597,7 +601,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ServeCase{"OneByThree", 1, 3, 3, {}}, ServeCase{"TwoByThree", 2, 3, 3, {}},
                     ServeCase{"OneByFour", 1, 4, 2, {}}, ServeCase{"NoRandomRows", 0, 2, 3, {}},
                     ServeCase{"GivenOneEquation", 0, 0, 0, {{2, 3, 1, 1}}},
-                    ServeCase{"GivenTwoEquations", 0, 0, 0, {{1, -1, 2, 0}, {1, 1, 0, 1}}}),
+                    ServeCase{"GivenTwoEquations", 0, 0, 0, {{1, -1, 2, 0}, {1, 1, 0, 1}}},
+                    // Bounded and unbounded components together: 4ti2's own classification
+                    // of them died by SIGFPE on these lattices.
+                    ServeCase{"GivenMixedLattice", 0, 0, 0, {{13, 3, 2, 0, 0}, {6, 1, 1, 1, -2}}},
+                    ServeCase{
+                        "GivenSecondMixedLattice", 0, 0, 0, {{7, 1, 4, 0, 0}, {1, 0, 1, 2, -3}}}),
     [](const testing::TestParamInfo<ServeCase>& info) { return info.param.name; });
 
 }  // namespace

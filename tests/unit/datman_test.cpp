@@ -1,5 +1,6 @@
 #include "datman.h"
 
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -116,6 +117,15 @@ TEST(MoveColumnToRightHandSide, UpdatesColumnZeroAndReportsNonzero) {
     EXPECT_EQ(mA_jxipb(A, 1, x, b), 1);
     EXPECT_EQ(entries(b), (Rows{{3, 9}, {4, 9}}));
     EXPECT_EQ(x, -1);
+}
+
+// 64-bit arithmetic wraps: 1 - 4 * 2^62 = 1 - 2^64 is 1 again, -2^63 - 2^62 is 2^62.
+TEST(MoveColumnToRightHandSide, Wraps) {
+    _4ti2_::VectorArray A = mat({{4}, {1}});
+    _4ti2_::VectorArray b = mat({{1}, {INT64_MIN}});
+    IntegerType x = IntegerType{1} << 62;
+    EXPECT_EQ(mA_jxipb(A, 0, x, b), 1);
+    EXPECT_EQ(entries(b), (Rows{{1}, {IntegerType{1} << 62}}));
 }
 
 TEST(MoveColumnToRightHandSide, ZeroValueKeepsRightHandSide) {

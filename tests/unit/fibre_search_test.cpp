@@ -225,6 +225,74 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(kProfiles),
                              return info.param.name;
                          });
 
+// Hand-made calls at the edges, fibre search and reference search on the same arguments.
+struct EdgeCase {
+    std::string name;
+    _4ti2_::VectorArray a;
+    _4ti2_::Vector b;
+    _4ti2_::Vector x0;
+    _4ti2_::Vector bounds;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct EdgeRun {
+    int result = -1;
+    std::string printed;
+    std::vector<std::vector<long long>> out;
+    std::vector<long long> bounds;
+};
+
+template <class Search>
+EdgeRun edge_run(const EdgeCase& c, Search search) {
+    _4ti2_::VectorArray A(c.a);
+    _4ti2_::Vector b(c.b);
+    _4ti2_::Vector x0(c.x0);
+    _4ti2_::Vector bounds(c.bounds);
+    std::list<_4ti2_::Vector> out;
+    EdgeRun r;
+    r.printed = support::capture([&] { r.result = search(A, b, x0, bounds, out); }).out;
+    r.out = support::entries(out);
+    r.bounds = support::entries(bounds);
+    return r;
+}
+
+class FibreEdges : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(FibreEdges, MatchReferenceSearch) {
+    support::silence_4ti2();
+    set_fibre_audit(true);
+    const EdgeRun fibre = edge_run(GetParam(), fibre_brenvik);
+    const EdgeRun reference = edge_run(GetParam(), brenvik);
+    set_fibre_audit(false);
+    EXPECT_EQ(fibre.result, reference.result);
+    EXPECT_EQ(fibre.printed, reference.printed);
+    EXPECT_EQ(fibre.out, reference.out);
+    EXPECT_EQ(fibre.bounds, reference.bounds);
+}
+
+using support::mat;
+using support::vec;
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FibreEdges,
+    testing::Values(
+        EdgeCase{"NoUnknownZeroRight", mat({{}}, 0), vec({0}), vec({}), vec({})},
+        EdgeCase{"NoUnknownNonzeroRight", mat({{}, {}}, 0), vec({0, 3}), vec({}), vec({})},
+        EdgeCase{"OneUnknown", mat({{2}}), vec({4}), vec({2}), vec({-1})},
+        EdgeCase{"OneUnknownRejected", mat({{2}, {1}}), vec({4, 3}), vec({2}), vec({-1})},
+        EdgeCase{"ZeroColumnHomogeneous", mat({{0, 1, -1}}), vec({0}), vec({1, 0, 0}),
+                 vec({-1, -1, -1})},
+        EdgeCase{"ZeroColumnInhomogeneous", mat({{0, 1, 2}}), vec({4}), vec({3, 0, 2}),
+                 vec({-1, -1, -1})},
+        EdgeCase{"BoundsAboveStart", mat({{1, 1}}), vec({1}), vec({1, 0}), vec({5, -1})},
+        EdgeCase{"LargeStartValue", mat({{1, -1000}}), vec({0}), vec({1000, 1}), vec({-1, -1})},
+        EdgeCase{"HomogeneousValueInsideJump", mat({{1, 2, 3}}), vec({6}), vec({6, 0, 0}),
+                 vec({-1, -1, -1})}),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
 // Standard output, standard error and exit status of a binary on the given standard input.
 struct Outcome {
     std::string out;

@@ -174,6 +174,9 @@ const std::string rhs_missing =
     "Error sintactico: dede especificar el termino independiente\n"
     "Error al leer el fichero de terminos indep.\n";
 
+const std::string normales_range =
+    "read_equations: numero fuera del rango de enteros de 32 bits.\n";
+
 class ReadEquationsTest : public InTempDir, public testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(ReadEquationsTest, ReadsAsSpecified) {
@@ -256,7 +259,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    ""},
         ReaderCase{"Segment257", " " + ones_256 + "= 1.", 0, untouched_A, 3, untouched_b, 0,
-                   rhs_missing, ""}),
+                   rhs_missing, ""},
+        ReaderCase{"Int32Limits",
+                   "2147483647 -2147483648 = -2147483648.",
+                   1,
+                   {{2147483647, -2147483648LL}},
+                   2,
+                   {-2147483648LL},
+                   1,
+                   "",
+                   ""},
+        // "%d" would read 2^32 + 1 as 1: a different system.
+        ReaderCase{"CoefficientBeyond32Bits", "1 = 1, 4294967297 1 = 3.", 0, untouched_A, 3,
+                   untouched_b, 1, normales_range, ""},
+        ReaderCase{"CoefficientBelow32Bits", "-2147483649 = 1.", 0, untouched_A, 3, untouched_b, 0,
+                   normales_range, ""},
+        ReaderCase{"RightHandSideBeyond32Bits", "1 2 = 99999999999.", 0, untouched_A, 3,
+                   untouched_b, 0, normales_range, ""}),
     case_name);
 
 TEST_F(InTempDir, ReadEquationsReadsStandardInput) {
@@ -312,6 +331,9 @@ const std::string largas =
     "ecuaciones largas\n"
     "Fichero de coef. : 4ti2XXXXXX\n"
     "Fichero de indep. : 4ti2XXXXXX\n";
+
+const std::string largas_range =
+    "read_long_equations_para_olvidar: numero fuera del rango de enteros de 32 bits.\n";
 
 class ReadLongEquationsParaOlvidarTest : public InTempDir,
                                          public testing::WithParamInterface<ReaderCase> {};
@@ -528,8 +550,37 @@ INSTANTIATE_TEST_SUITE_P(
                    "Termino indep. leido\n"
                    " 5  3 \n"
                    " vacio?\n"
-                   "2 x 2\n"}),
+                   "2 x 2\n"},
+        // "%d" would read 2^32 + 1 as 1 and 99999999999 as 1215752191.
+        ReaderCase{"CoefficientBeyond32Bits", "4294967297 1 = 3.", 0, untouched_A, 3, untouched_b,
+                   0, largas_range, ""},
+        ReaderCase{"RightHandSideBeyond32Bits", "1 2 = 99999999999.", 0, untouched_A, 3,
+                   untouched_b, 0, largas_range,
+                   "1 * 1 (1)\n"
+                   "2 * 2 (2)\n"},
+        // The digits of a number cut by the boundary make it leave the 32-bit range.
+        ReaderCase{"CutNumberBeyond32Bits", blanks_with(256, 254, "12") + "3456789012 = 1.", 0,
+                   untouched_A, 3, untouched_b, 0, largas_range,
+                   "_d 0, _i 256\n"
+                   "12cifra 3, cifra 4, cifra 5, cifra 6, cifra 7, cifra 8, cifra 9, cifra 0, "
+                   "cifra 1, cifra 2,  (1)\n"}),
     case_name);
+
+// "-1 " written 100 times: the 86th sign is the last character of the first chunk and must
+// stay with the digit that the next chunk begins with.
+TEST_F(InTempDir, ParaOlvidarKeepsASignAtTheEndOfAChunk) {
+    std::string input;
+    for (int i = 0; i < 100; ++i) {
+        input += "-1 ";
+    }
+    const Outcome o = read_with(read_long_equations_para_olvidar, input + "= -100.");
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.A, (std::vector<std::vector<long long>>{std::vector<long long>(100, -1)}));
+    EXPECT_EQ(o.b, std::vector<long long>{-100});
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("-1 * 3 (85)\ndevolucion.\n-1 * 2 (86)\n-1 * 3 (87)\n"),
+              std::string::npos);
+}
 
 TEST_F(InTempDir, ParaOlvidarWhenTheFirstFileCannotBeMade) {
     const Outcome o = read_with(read_long_equations_para_olvidar, "1 = 1.", 0);

@@ -1,7 +1,7 @@
 // Seeded random systems: the completion-based solvers and the two search variants must find
-// exactly the minimal solutions that brenvik finds. Each system runs in a child process, so a
-// system on which 4ti2 itself fails inside its boundedness linear programs (a SIGFPE, or GLPK
-// running without end) is skipped and counted instead of ending or stalling the test program.
+// exactly the minimal solutions that brenvik finds. Each system runs in a child process: a
+// fault there (a SIGFPE inside 4ti2, say) fails the test instead of ending the test program,
+// and a child that runs past its processor-time limit is stopped and counted as stalled.
 
 #include <algorithm>
 #include <csignal>
@@ -260,6 +260,7 @@ TEST_P(CrossCheck, SolversAgreeWithBrenvik) {
         const std::string report = isolated(s, c.profile.max_solutions);
         if (report == "fpe") {
             ++fpe;
+            ADD_FAILURE() << "system " << k << ": " << text(s) << " ends by SIGFPE";
             continue;
         }
         if (report == "stalled") {
@@ -279,10 +280,10 @@ TEST_P(CrossCheck, SolversAgreeWithBrenvik) {
     RecordProperty("without_solution", none);
     RecordProperty("with_solutions", some);
     RecordProperty("skipped_large", skipped);
-    RecordProperty("skipped_sigfpe", fpe);
-    RecordProperty("skipped_stalled", stalled);
+    RecordProperty("failed_sigfpe", fpe);
+    RecordProperty("stalled", stalled);
     std::cout << c.name << ": " << hom << " homogeneous, " << none << " without solution, " << some
-              << " with solutions; skipped " << skipped << " large, " << fpe << " SIGFPE, "
+              << " with solutions; skipped " << skipped << " large; " << fpe << " SIGFPE (failed), "
               << stalled << " stalled\n";
 }
 

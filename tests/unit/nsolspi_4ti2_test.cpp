@@ -1,11 +1,15 @@
 #include "nsolspi_4ti2.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "inpout.h"
 #include "support.h"
 
 namespace {
@@ -73,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                     OneUnknownCase{"ZeroCoefficientInRowZero", {0, 2, 3}, {0, 4, 6}, 1, 2},
                     OneUnknownCase{"ZeroCoefficientRowChecked", {0, 2}, {1, 4}, 0, 2},
                     OneUnknownCase{"AllZeroSolvedByEveryValue", {0, 0}, {0, 0}, 1, 1},
-                    OneUnknownCase{"AllZeroUnsolvable", {0, 0}, {0, 5}, 0, 1}),
+                    OneUnknownCase{"AllZeroUnsolvable", {0, 0}, {0, 5}, 0, 1},
+                    // 4 * 2^62 is 2^64, beyond 64 bits: not the right-hand side 0 it wraps to.
+                    OneUnknownCase{"ProductBeyond64Bits", {1, 4}, {1LL << 62, 0}, 0, 1LL << 62},
+                    // -2^63 / -1 = 2^63 has no 64-bit value.
+                    OneUnknownCase{"QuotientBeyond64Bits", {-1}, {INT64_MIN}, 0, INT64_MIN}),
     [](const testing::TestParamInfo<OneUnknownCase>& info) { return info.param.name; });
 
 TEST(SimpleCase, NeedsRowsAndColumns) {
@@ -112,6 +120,16 @@ TEST(ProbeSolution, PlainLayoutOneMessagePerCandidate) {
     EXPECT_EQ(io.out, "");
 }
 
+// 4 * 2^62 + 1 * 0 is 2^64, not 0, although 64-bit arithmetic wraps it to 0.
+TEST(ProbeSolution, ExactBeyond64Bits) {
+    _4ti2_::VectorArray A = mat({{4, 1}});
+    _4ti2_::Vector x = vec({1LL << 62, 0});
+    int result = -1;
+    const auto io = capture([&] { result = probe_solution(A, 0, x); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(io.out, "No es solucion: 4611686018427387904  0 \n");
+}
+
 TEST(ProbeSolutions, ReportsEachNonSolutionInOrder) {
     _4ti2_::VectorArray A = mat({{4, 1, 2}});
     std::list<_4ti2_::Vector> L{vec({5, 0}), vec({2, 1}), vec({0, 3})};
@@ -123,6 +141,54 @@ TEST(ProbeSolutions, ReportsEachNonSolutionInOrder) {
     io = capture([&] { result = probe_solutions(A, 1, {}); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(io.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr double gib = 1024.0 * 1024.0 * 1024.0;
+
+// One row of n ones, with `zero` further zero columns.
+_4ti2_::VectorArray ones(int n, int zero = 0) {
+    _4ti2_::VectorArray A(1, n + zero, 0);
+    for (int j = 0; j < n; ++j) {
+        A[0][j] = 1;
+    }
+    return A;
+}
+
+// 1 1 ... 1 = 1 with 10,000 unknowns has 50 million Groebner basis elements of 10,001 entries.
+TEST(EstimatedMemory, TenThousandOnesNeedHundredsOfGigabytes) {
+    EXPECT_GT(estimated_memory_bytes(ones(10000), 1), 100 * gib);
+    EXPECT_GT(estimated_memory_bytes(ones(10000), 0), 100 * gib);
+}
+
+// Zero columns add unit vectors to the kernel, not binomials between them.
+TEST(EstimatedMemory, ZeroColumnsCountOnlyInTheBasis) {
+    EXPECT_LT(estimated_memory_bytes(ones(2, 10000), 1), gib);
+}
+
+// Every benchmark system of the project is well within a machine of 24 GiB.
+TEST(EstimatedMemory, BenchmarksFit) {
+    const std::filesystem::path dir = BRENVIK_BENCHMARKS_DIR;
+    if (!std::filesystem::is_directory(dir)) {
+        GTEST_SKIP() << "no benchmarks at " << dir;
+    }
+    int read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path() / "system.eq");
+        if (!in) {
+            continue;
+        }
+        _4ti2_::VectorArray A;
+        _4ti2_::Vector b;
+        int flag = 0;
+        ASSERT_EQ(read_long_equations(in, A, b, flag), 1) << entry.path();
+        EXPECT_LT(estimated_memory_bytes(A, flag), gib) << entry.path();
+        ++read;
+    }
+    EXPECT_GT(read, 0);
 }
 
 }  // namespace
