@@ -16,6 +16,7 @@
 #include "infeasibility.h"
 #include "nsolspi_4ti2.h"
 #include "progress.h"
+#include "structure_answers.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -235,10 +236,59 @@ struct HomogeneousAnswer {
 // homogeneous answers per column set, each cache with a ceiling.
 struct Engine {
     Size width = 0;  // unknowns of the whole system
+    // The solution structure, rows sorted by degree_order_less, when known: the Hilbert basis
+    // and, for an inhomogeneous system, its minimal solutions (null for a homogeneous one).
+    const VectorArray* hilbert = nullptr;
+    const VectorArray* minimal = nullptr;
     // About 256 MB of basis entries; homogeneous answers are small.
     BoundedCache<std::shared_ptr<const FlatBasis>> bases{std::size_t{32} << 20};
     BoundedCache<HomogeneousAnswer> homogeneous{std::size_t{8} << 20};
 };
+
+// Where a node stands in the solution structure: the values of its fixed unknowns (original
+// columns), the rows of H and M whose parts on them are at most those values, and the rows of
+// H that are zero on them (the Hilbert basis of the node's homogeneous system).
+struct NodeStructure {
+    std::vector<char> fixed;
+    std::vector<IntegerType> value;
+    std::vector<int> hilbert;
+    std::vector<int> face;
+    std::vector<int> minimal;
+};
+
+// Reduced systems whose fixed values add up to more than this are answered by normal forms,
+// whose jumps over unsolvable values pay off there; splittings past the budget likewise.
+constexpr IntegerType kStructureValueSum = 12;
+constexpr long kSplittingBudget = 20000;
+
+// The node of the reduced system that fixes original column c at value k.
+NodeStructure child_structure(const Engine& engine, const NodeStructure& node, Index c,
+                              IntegerType k) {
+    NodeStructure child;
+    child.fixed = node.fixed;
+    child.value = node.value;
+    child.fixed[static_cast<std::size_t>(c)] = 1;
+    child.value[static_cast<std::size_t>(c)] = k;
+    const VectorArray& H = *engine.hilbert;
+    for (const int r : node.hilbert) {
+        if (H[r][c] <= k) {
+            child.hilbert.push_back(r);
+        }
+    }
+    for (const int r : node.face) {
+        if (H[r][c] == 0) {
+            child.face.push_back(r);
+        }
+    }
+    if (engine.minimal != nullptr) {
+        for (const int r : node.minimal) {
+            if ((*engine.minimal)[r][c] <= k) {
+                child.minimal.push_back(r);
+            }
+        }
+    }
+    return child;
+}
 
 // The reduced system of a node without unknown i at value k: b - k A_i and its flag.
 // False when an entry would leave the 64-bit range.
@@ -262,8 +312,9 @@ bool reduced_rhs(const VectorArray& A, const Vector& b, Index i, IntegerType k, 
 class ValueAnswers {
    public:
     ValueAnswers(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, const Columns& S,
-                 Index i, VectorArray& reduced_A)
+                 Index i, VectorArray& reduced_A, const NodeStructure* node)
         : engine_(engine),
+          node_(node),
           A_(A),
           b_(b),
           x0_(x0),
@@ -278,6 +329,16 @@ class ValueAnswers {
     // finder solves, and writes that solution into x. False when there is none.
     bool next(IntegerType& k, IntegerType end, Vector& x) {
         while (k < end) {
+            if (node_ != nullptr) {
+                const int answered = structure_answer(k, x);
+                if (answered == 1) {
+                    return true;
+                }
+                if (answered == 0) {
+                    ++k;
+                    continue;
+                }
+            }
             if (homogeneous_at(k)) {
                 if (homogeneous_answer(k, x)) {
                     return true;
@@ -327,6 +388,57 @@ class ValueAnswers {
     }
 
    private:
+    // The answer for value k read off the solution structure: 1 with x, 0 for no solution, -1
+    // when the structure does not serve (too large values, too many splittings).
+    int structure_answer(IntegerType k, Vector& x) {
+        if (homogeneous_at(k)) {
+            std::vector<int> face;
+            for (const int r : node_->face) {
+                if ((*engine_.hilbert)[r][S_[i_]] == 0) {
+                    face.push_back(r);
+                }
+            }
+            Vector y;
+            const int found = face_homogeneous_answer(*engine_.hilbert, face, reduced_columns(), y);
+            return checked_answer(k, found, y, x, "respuesta homogenea distinta");
+        }
+        IntegerType total = k;
+        for (std::size_t c = 0; c < node_->value.size(); ++c) {
+            if (node_->fixed[c] != 0 && __builtin_add_overflow(total, node_->value[c], &total)) {
+                return -1;
+            }
+        }
+        if (total > kStructureValueSum) {
+            return -1;
+        }
+        std::vector<char> fixed(node_->fixed);
+        std::vector<IntegerType> value(node_->value);
+        fixed[static_cast<std::size_t>(S_[i_])] = 1;
+        value[static_cast<std::size_t>(S_[i_])] = k;
+        Vector y;
+        const int found = fixed_least_point(engine_.minimal, node_->minimal, *engine_.hilbert,
+                                            node_->hilbert, fixed, value, kSplittingBudget, y);
+        if (found < 0) {
+            return -1;
+        }
+        return checked_answer(k, found, y, x, "punto minimo con valores fijos distinto");
+    }
+
+    // Returns found, with y moved into x when it is 1; in audit mode the finder must agree.
+    int checked_answer(IntegerType k, int found, const Vector& y, Vector& x, const char* what) {
+        if (audit) {
+            Vector x_ref;
+            const int ref = reference_answer(k, x_ref) ? 1 : 0;
+            if (ref != found || (found != 0 && !(x_ref == y))) {
+                audit_failure(what);
+            }
+        }
+        if (found != 0) {
+            replace_vector(x, y);
+        }
+        return found;
+    }
+
     // The value of unknown i at which the reduced right-hand side is zero: -1 for none, -2
     // when it is zero at every value (a zero column and a zero right-hand side).
     void find_homogeneous_value() {
@@ -466,6 +578,7 @@ class ValueAnswers {
     }
 
     Engine& engine_;
+    const NodeStructure* node_;
     VectorArray& A_;
     Vector& b_;
     const Vector& x0_;
@@ -638,12 +751,13 @@ void keep_minimal(const std::vector<Vector>& candidates, std::list<Vector>& out)
 }
 
 int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
-           std::list<Vector>& out, const Columns& S);
+           std::list<Vector>& out, const Columns& S, const NodeStructure* node);
 
 // Appends to the candidates the solutions of every solvable reduced system that fixes
 // unknown i to a value below x0[i], from lo on, with the value re-inserted.
 void try_unknown(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
-                 const Columns& S, Index i, IntegerType lo, std::vector<Vector>& candidates) {
+                 const Columns& S, const NodeStructure* node, Index i, IntegerType lo,
+                 std::vector<Vector>& candidates) {
     const Size m = A.get_number();
     const Size n = A.get_size();
     VectorArray reduced_A(m, n - 1, 0);
@@ -658,14 +772,20 @@ void try_unknown(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Ve
     Vector reduced_x;
     Vector reduced_bounds(n - 1, 0);
     Vector z(n, 0);
-    ValueAnswers answers(engine, A, b, x0, S, i, reduced_A);
+    ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, node);
     for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
         copy_elements(bounds, i, reduced_bounds);
         for (Index j = 0; j < m; ++j) {
             reduced_b[j] = b[j] - k * A[j][i];
         }
         std::list<Vector> sub;
-        search(engine, reduced_A, reduced_b, reduced_x, reduced_bounds, sub, reduced_S);
+        if (node != nullptr) {
+            const NodeStructure child = child_structure(engine, *node, S[i], k);
+            search(engine, reduced_A, reduced_b, reduced_x, reduced_bounds, sub, reduced_S, &child);
+        } else {
+            search(engine, reduced_A, reduced_b, reduced_x, reduced_bounds, sub, reduced_S,
+                   nullptr);
+        }
         for (const Vector& y : sub) {
             for (Index j = 0; j < n; ++j) {
                 z[j] = j < i ? y[j] : (j == i ? k : y[j - 1]);
@@ -679,7 +799,7 @@ void try_unknown(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Ve
 }
 
 int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
-           std::list<Vector>& out, const Columns& S) {
+           std::list<Vector>& out, const Columns& S, const NodeStructure* node) {
     const Size n = A.get_size();
     progress_add_nodes(1);
     if (n == 0) {
@@ -705,7 +825,7 @@ int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& 
             if (lo >= x0[i]) {
                 continue;
             }
-            try_unknown(engine, A, b, x0, bounds, S, i, lo, candidates);
+            try_unknown(engine, A, b, x0, bounds, S, node, i, lo, candidates);
             bounds[i] = x0[i] - 1;
         }
     }
@@ -735,7 +855,68 @@ int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::li
     for (Index j = 0; j < A.get_size(); ++j) {
         S.push_back(j);
     }
-    return search(engine, A, b, x0, bounds, out, S);
+    return search(engine, A, b, x0, bounds, out, S, nullptr);
+}
+
+int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
+                const VectorArray* minimal, std::list<Vector>& out) {
+    const Size n = A.get_size();
+    if (hilbert == nullptr || (flag != 0 && minimal == nullptr) || n == 0 ||
+        hilbert->get_size() != n || (minimal != nullptr && minimal->get_size() != n)) {
+        Vector x;
+        if (fibre_particular_solution(A, b, flag, x) == 0) {
+            return 0;
+        }
+        Vector bounds(n, -1);
+        fibre_brenvik(A, b, x, bounds, out);
+        return 1;
+    }
+    VectorArray H(*hilbert);
+    VectorArray M(flag != 0 ? *minimal : VectorArray(0, n, 0));
+    sort_by_degree_order(H);
+    sort_by_degree_order(M);
+    Engine engine;
+    engine.width = n;
+    engine.hilbert = &H;
+    engine.minimal = flag != 0 ? &M : nullptr;
+    NodeStructure root;
+    root.fixed.assign(static_cast<std::size_t>(n), 0);
+    root.value.assign(static_cast<std::size_t>(n), 0);
+    for (Index r = 0; r < H.get_number(); ++r) {
+        root.hilbert.push_back(r);
+        root.face.push_back(r);
+    }
+    for (Index r = 0; r < M.get_number(); ++r) {
+        root.minimal.push_back(r);
+    }
+    Columns S;
+    for (Index j = 0; j < n; ++j) {
+        S.push_back(j);
+    }
+    // The root's answer: the least minimal solution, or the homogeneous answer of all columns.
+    Vector x;
+    int found = 0;
+    if (flag != 0) {
+        found = M.get_number() > 0 ? 1 : 0;
+        if (found != 0) {
+            replace_vector(x, M[0]);
+        }
+    } else {
+        found = face_homogeneous_answer(H, root.face, S, x);
+    }
+    if (audit) {
+        Vector x_ref;
+        const int ref = solXIdeal(A, b, flag, x_ref);
+        if (ref != found || (found != 0 && !(x_ref == x))) {
+            audit_failure("solucion particular distinta");
+        }
+    }
+    if (found == 0) {
+        return 0;
+    }
+    Vector bounds(n, -1);
+    search(engine, A, b, x, bounds, out, S, &root);
+    return 1;
 }
 
 void set_fibre_audit(bool on) {

@@ -17,6 +17,16 @@ int fibre_particular_solution(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int fla
 int fibre_brenvik(_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0,
                   _4ti2_::Vector& bounds, std::list<_4ti2_::Vector>& out);
 
+// The driver's whole run without its output: the particular solution, then the search, its
+// "Hsize 1" lines included; appends the minimal solutions to out and returns 1, or returns 0
+// when there is no particular solution. `hilbert` (the minimal nonzero solutions of A x = 0)
+// and `minimal` (for flag != 0, the minimal solutions of A x = b), when given, answer the
+// root and the reduced systems with small fixed values; null: fibre_particular_solution and
+// fibre_brenvik alone.
+int fibre_solve(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                const _4ti2_::VectorArray* hilbert, const _4ti2_::VectorArray* minimal,
+                std::list<_4ti2_::Vector>& out);
+
 // Audit mode (off by default): every answer the two routines above derive, every value they
 // skip and their final filter are also computed by the reference routines, and a difference
 // writes one line on standard error and aborts the process.

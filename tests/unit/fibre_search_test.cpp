@@ -210,6 +210,53 @@ TEST_P(FibreAudit, AgreesWithReferenceSearch) {
     set_fibre_audit(false);
 }
 
+// The minimal solutions as the reference search finds them (for b = 0 the Hilbert basis), as
+// rows; no rows when there is no particular solution.
+_4ti2_::VectorArray reference_solutions(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag) {
+    _4ti2_::VectorArray rows(0, A.get_size(), 0);
+    _4ti2_::Vector x;
+    std::list<_4ti2_::Vector> solutions;
+    support::capture([&] {
+        if (solXIdeal(A, b, flag, x) != 0) {
+            _4ti2_::Vector bounds(A.get_size(), -1);
+            brenvik(A, b, x, bounds, solutions);
+        }
+    });
+    for (const _4ti2_::Vector& v : solutions) {
+        rows.insert(v);
+    }
+    return rows;
+}
+
+class StructuredAudit : public testing::TestWithParam<ProfileCase> {};
+
+// With the structure given (here found by the reference search itself), the answers it gives
+// the root and the reduced systems are audited, and the run matches the reference run.
+TEST_P(StructuredAudit, AgreesWithReferenceSearch) {
+    support::silence_4ti2();
+    set_fibre_audit(true);
+    const ProfileCase& c = GetParam();
+    const auto count = static_cast<unsigned>(system_count(c));
+    for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
+        const std::string text = equation_text(random_system(c.profile, seed + 90000));
+        std::istringstream in(text);
+        _4ti2_::VectorArray A;
+        _4ti2_::Vector b;
+        int flag = 0;
+        ASSERT_EQ(read_long_equations(in, A, b, flag), 1);
+        _4ti2_::Vector zero(b.get_size(), 0);
+        const _4ti2_::VectorArray hilbert = reference_solutions(A, zero, 0);
+        const _4ti2_::VectorArray minimal = reference_solutions(A, b, flag);
+        std::list<_4ti2_::Vector> out;
+        const support::Captured printed =
+            support::capture([&] { fibre_solve(A, b, flag, &hilbert, &minimal, out); });
+        const SearchResult reference = run(text, solXIdeal, brenvik);
+        EXPECT_EQ(printed.out, reference.out) << "seed " << seed << ": " << text;
+        EXPECT_EQ(support::entries(out), reference.solutions) << "seed " << seed << ": " << text;
+    }
+    set_fibre_audit(false);
+}
+
 const ProfileCase kProfiles[] = {
     {"Small", Profile::Small, 100000, 80},
     {"Sparse", Profile::Sparse, 200000, 50},
@@ -221,6 +268,21 @@ const ProfileCase kProfiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(kProfiles),
+                         [](const testing::TestParamInfo<ProfileCase>& info) {
+                             return info.param.name;
+                         });
+// The structure of a large-coefficient system takes the reference search long: fewer of them.
+const ProfileCase kStructuredProfiles[] = {
+    {"Small", Profile::Small, 100000, 80},
+    {"Sparse", Profile::Sparse, 200000, 50},
+    {"Wide", Profile::Wide, 300000, 30},
+    {"Homogeneous", Profile::Homogeneous, 400000, 50},
+    {"NegativeRight", Profile::NegativeRight, 500000, 40},
+    {"Large", Profile::Large, 600000, 5},
+    {"ColumnMultiple", Profile::ColumnMultiple, 700000, 50},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profiles, StructuredAudit, testing::ValuesIn(kStructuredProfiles),
                          [](const testing::TestParamInfo<ProfileCase>& info) {
                              return info.param.name;
                          });

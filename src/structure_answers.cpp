@@ -1,0 +1,272 @@
+#include "structure_answers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "datman.h"
+
+using _4ti2_::Index;
+using _4ti2_::Size;
+using _4ti2_::Vector;
+using _4ti2_::VectorArray;
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+bool degree_less(const IntegerType* a, const IntegerType* b, Size n) {
+    Wide sa = 0;
+    Wide sb = 0;
+    for (Index j = 0; j < n; ++j) {
+        sa += a[j];
+        sb += b[j];
+    }
+    if (sa != sb) {
+        return sa < sb;
+    }
+    for (Index j = n - 1; j >= 0; --j) {
+        if (a[j] != b[j]) {
+            return a[j] > b[j];
+        }
+    }
+    return false;
+}
+
+// One way a row of H or M meets the fixed values: its entries on the fixed columns with
+// positive values (it is zero on the other fixed columns), and the first row that has them.
+struct Part {
+    std::vector<IntegerType> amount;
+    int row;
+};
+
+// The parts of the given rows that fit under the values, each with its first row; rows with a
+// zero part are kept only when `zero_allowed`.
+std::vector<Part> parts_of(const VectorArray& rows, const std::vector<int>& candidates,
+                           const std::vector<char>& fixed, const std::vector<IntegerType>& value,
+                           const std::vector<Index>& targets, bool zero_allowed) {
+    std::map<std::vector<IntegerType>, int> first;
+    std::vector<Part> parts;
+    const Size n = rows.get_size();
+    for (const int r : candidates) {
+        bool fits = true;
+        for (Index j = 0; j < n && fits; ++j) {
+            fits = fixed[j] == 0 || rows[r][j] <= value[j];
+        }
+        if (!fits) {
+            continue;
+        }
+        std::vector<IntegerType> amount;
+        bool zero = true;
+        for (const Index j : targets) {
+            amount.push_back(rows[r][j]);
+            zero = zero && rows[r][j] == 0;
+        }
+        if ((zero && !zero_allowed) || !first.emplace(amount, r).second) {
+            continue;
+        }
+        parts.push_back(Part{amount, r});
+    }
+    return parts;
+}
+
+// Depth-first enumeration of the multisets of H parts that make up the remaining values, parts
+// taken in ascending index so that each multiset is met once, keeping the least sum.
+class Splitter {
+   public:
+    Splitter(const VectorArray& H, const std::vector<Part>& parts, std::size_t targets, long budget)
+        : H_(H), parts_(parts), budget_(budget), width_(H.get_size()) {
+        // last_cover[t]: the last part with a positive amount of target t.
+        last_cover_.assign(targets, -1);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            for (std::size_t t = 0; t < targets; ++t) {
+                if (parts[p].amount[t] > 0) {
+                    last_cover_[t] = static_cast<long>(p);
+                }
+            }
+        }
+    }
+
+    // Extends `sum` by parts from index `from` on until `remaining` is used up.
+    void extend(std::size_t from, std::vector<IntegerType>& remaining,
+                std::vector<IntegerType>& sum) {
+        if (over_ || ++steps_ > budget_) {
+            over_ = true;
+            return;
+        }
+        std::size_t open = 0;
+        while (open < remaining.size() && remaining[open] == 0) {
+            ++open;
+        }
+        if (open == remaining.size()) {
+            if (best_.empty() || degree_less(sum.data(), best_.data(), width_)) {
+                best_ = sum;
+            }
+            return;
+        }
+        const long last = last_cover_[open];
+        for (std::size_t p = from; static_cast<long>(p) <= last && !over_; ++p) {
+            const Part& part = parts_[p];
+            bool fits = true;
+            for (std::size_t t = 0; t < remaining.size() && fits; ++t) {
+                fits = part.amount[t] <= remaining[t];
+            }
+            if (!fits) {
+                continue;
+            }
+            if (!add(part.row, sum, 1)) {
+                over_ = true;
+                return;
+            }
+            for (std::size_t t = 0; t < remaining.size(); ++t) {
+                remaining[t] -= part.amount[t];
+            }
+            extend(p, remaining, sum);
+            for (std::size_t t = 0; t < remaining.size(); ++t) {
+                remaining[t] += part.amount[t];
+            }
+            add(part.row, sum, -1);
+        }
+    }
+
+    bool over() const {
+        return over_;
+    }
+    const std::vector<IntegerType>& best() const {
+        return best_;
+    }
+
+   private:
+    // sum += sign * row r of H; false when an entry would leave the 64-bit range.
+    bool add(int r, std::vector<IntegerType>& sum, int sign) const {
+        for (Index j = 0; j < width_; ++j) {
+            const IntegerType e = sign > 0 ? H_[r][j] : -H_[r][j];
+            if (__builtin_add_overflow(sum[j], e, &sum[j])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const VectorArray& H_;
+    const std::vector<Part>& parts_;
+    long budget_;
+    Size width_;
+    long steps_ = 0;
+    bool over_ = false;
+    std::vector<long> last_cover_;
+    std::vector<IntegerType> best_;
+};
+
+}  // namespace
+
+bool degree_order_less(const Vector& a, const Vector& b) {
+    return degree_less(&a[0], &b[0], a.get_size());
+}
+
+void sort_by_degree_order(VectorArray& rows) {
+    std::vector<Vector> sorted;
+    for (Index r = 0; r < rows.get_number(); ++r) {
+        sorted.push_back(rows[r]);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Vector& a, const Vector& b) { return degree_order_less(a, b); });
+    for (Index r = 0; r < rows.get_number(); ++r) {
+        rows[r] = sorted[static_cast<std::size_t>(r)];
+    }
+}
+
+int face_homogeneous_answer(const VectorArray& H, const std::vector<int>& face,
+                            const std::vector<int>& columns, Vector& x) {
+    if (face.empty()) {
+        return 0;
+    }
+    const Size n = H.get_size();
+    std::vector<int> position(static_cast<std::size_t>(n), -1);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        position[static_cast<std::size_t>(columns[c])] = static_cast<int>(c);
+    }
+    std::vector<int> first(columns.size(), -1);
+    for (const int r : face) {
+        for (Index j = 0; j < n; ++j) {
+            if (H[r][j] != 0 && first[static_cast<std::size_t>(position[j])] < 0) {
+                first[static_cast<std::size_t>(position[j])] = r;
+            }
+        }
+    }
+    int best = -1;
+    for (const int r : first) {
+        if (r < 0 || r == best) {
+            continue;
+        }
+        bool own = true;
+        for (Index j = 0; j < n && own; ++j) {
+            own = H[r][j] == 0 || first[static_cast<std::size_t>(position[j])] == r;
+        }
+        if (own && (best < 0 || H[r] < H[best])) {
+            best = r;
+        }
+    }
+    Vector y(static_cast<Size>(columns.size()), 0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        y[static_cast<Index>(c)] = H[best][columns[c]];
+    }
+    replace_vector(x, y);
+    return 1;
+}
+
+int fixed_least_point(const VectorArray* M, const std::vector<int>& minimal_rows,
+                      const VectorArray& H, const std::vector<int>& hilbert_rows,
+                      const std::vector<char>& fixed, const std::vector<IntegerType>& value,
+                      long budget, Vector& x) {
+    const Size n = H.get_size();
+    std::vector<Index> targets;
+    for (Index j = 0; j < n; ++j) {
+        if (fixed[j] != 0 && value[j] > 0) {
+            targets.push_back(j);
+        }
+    }
+    std::vector<IntegerType> target;
+    for (const Index j : targets) {
+        target.push_back(value[j]);
+    }
+    const std::vector<Part> h_parts = parts_of(H, hilbert_rows, fixed, value, targets, false);
+    std::vector<Part> m_parts;
+    if (M != nullptr) {
+        m_parts = parts_of(*M, minimal_rows, fixed, value, targets, true);
+    } else {
+        m_parts.push_back(Part{std::vector<IntegerType>(targets.size(), 0), -1});
+    }
+    Splitter splitter(H, h_parts, targets.size(), budget);
+    for (const Part& m : m_parts) {
+        std::vector<IntegerType> remaining(target);
+        for (std::size_t t = 0; t < remaining.size(); ++t) {
+            remaining[t] -= m.amount[t];
+        }
+        std::vector<IntegerType> sum(static_cast<std::size_t>(n), 0);
+        if (m.row >= 0) {
+            for (Index j = 0; j < n; ++j) {
+                sum[static_cast<std::size_t>(j)] = (*M)[m.row][j];
+            }
+        }
+        splitter.extend(0, remaining, sum);
+        if (splitter.over()) {
+            return -1;
+        }
+    }
+    if (splitter.best().empty()) {
+        return 0;
+    }
+    Vector y(n - static_cast<Size>(
+                     std::count_if(fixed.begin(), fixed.end(), [](char f) { return f != 0; })),
+             0);
+    Index c = 0;
+    for (Index j = 0; j < n; ++j) {
+        if (fixed[j] == 0) {
+            y[c++] = splitter.best()[static_cast<std::size_t>(j)];
+        }
+    }
+    replace_vector(x, y);
+    return 1;
+}
