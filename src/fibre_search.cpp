@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <iostream>
 #include <list>
@@ -38,6 +39,41 @@ bool audit = false;
 
 // The original indices of a node's unknowns, ascending.
 using Columns = std::vector<Index>;
+
+// A node's matrix: the columns S of the system's matrix, built as a 4ti2 array only when a
+// computation needs one.
+class NodeMatrix {
+   public:
+    NodeMatrix(const VectorArray& original, const Columns& S) : original_(original), S_(S) {}
+
+    Size rows() const {
+        return original_.get_number();
+    }
+    Size columns() const {
+        return static_cast<Size>(S_.size());
+    }
+    IntegerType entry(Index row, Index column) const {
+        return original_[row][S_[static_cast<std::size_t>(column)]];
+    }
+    VectorArray& matrix() {
+        if (!built_) {
+            matrix_ = VectorArray(rows(), columns(), 0);
+            for (Index r = 0; r < rows(); ++r) {
+                for (Index c = 0; c < columns(); ++c) {
+                    matrix_[r][c] = entry(r, c);
+                }
+            }
+            built_ = true;
+        }
+        return matrix_;
+    }
+
+   private:
+    const VectorArray& original_;
+    const Columns& S_;
+    bool built_ = false;
+    VectorArray matrix_;
+};
 
 // A set of original columns and one of them: the key of a cached basis (fixed = -1 for a key
 // made of the set alone).
@@ -235,11 +271,13 @@ struct HomogeneousAnswer {
 // What the search keeps for a whole run: bases per (column set, fixed unknown) and
 // homogeneous answers per column set, each cache with a ceiling.
 struct Engine {
-    Size width = 0;  // unknowns of the whole system
+    const VectorArray* original = nullptr;  // the system's matrix
+    Size width = 0;                         // its unknowns
     // The solution structure, rows sorted by degree_order_less, when known: the Hilbert basis
     // and, for an inhomogeneous system, its minimal solutions (null for a homogeneous one).
     const VectorArray* hilbert = nullptr;
     const VectorArray* minimal = nullptr;
+    SupportRows hilbert_supports;
     // About 256 MB of basis entries; homogeneous answers are small.
     BoundedCache<std::shared_ptr<const FlatBasis>> bases{std::size_t{32} << 20};
     BoundedCache<HomogeneousAnswer> homogeneous{std::size_t{8} << 20};
@@ -270,6 +308,9 @@ NodeStructure child_structure(const Engine& engine, const NodeStructure& node, I
     child.fixed[static_cast<std::size_t>(c)] = 1;
     child.value[static_cast<std::size_t>(c)] = k;
     const VectorArray& H = *engine.hilbert;
+    child.hilbert.reserve(node.hilbert.size());
+    child.face.reserve(node.face.size());
+    child.minimal.reserve(node.minimal.size());
     for (const int r : node.hilbert) {
         if (H[r][c] <= k) {
             child.hilbert.push_back(r);
@@ -292,12 +333,12 @@ NodeStructure child_structure(const Engine& engine, const NodeStructure& node, I
 
 // The reduced system of a node without unknown i at value k: b - k A_i and its flag.
 // False when an entry would leave the 64-bit range.
-bool reduced_rhs(const VectorArray& A, const Vector& b, Index i, IntegerType k, Vector& rhs,
+bool reduced_rhs(const NodeMatrix& A, const Vector& b, Index i, IntegerType k, Vector& rhs,
                  int& flag) {
     flag = 0;
-    for (Index j = 0; j < A.get_number(); ++j) {
+    for (Index j = 0; j < A.rows(); ++j) {
         IntegerType step = 0;
-        if (__builtin_mul_overflow(k, A[j][i], &step) ||
+        if (__builtin_mul_overflow(k, A.entry(j, i), &step) ||
             __builtin_sub_overflow(b[j], step, &rhs[j])) {
             return false;
         }
@@ -311,8 +352,9 @@ bool reduced_rhs(const VectorArray& A, const Vector& b, Index i, IntegerType k, 
 // The answers, value by value, of the reduced systems that fix unknown i of one node.
 class ValueAnswers {
    public:
-    ValueAnswers(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, const Columns& S,
-                 Index i, VectorArray& reduced_A, const NodeStructure* node)
+    ValueAnswers(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, const Columns& S,
+                 Index i, NodeMatrix& reduced_A, const Columns& reduced_S,
+                 const NodeStructure* node)
         : engine_(engine),
           node_(node),
           A_(A),
@@ -321,7 +363,8 @@ class ValueAnswers {
           S_(S),
           i_(i),
           reduced_A_(reduced_A),
-          rhs_(A.get_number(), 0) {
+          reduced_S_(reduced_S),
+          rhs_(A.rows(), 0) {
         find_homogeneous_value();
     }
 
@@ -399,7 +442,8 @@ class ValueAnswers {
                 }
             }
             Vector y;
-            const int found = face_homogeneous_answer(*engine_.hilbert, face, reduced_columns(), y);
+            const int found = face_homogeneous_answer(*engine_.hilbert, engine_.hilbert_supports,
+                                                      face, reduced_S_, y);
             return checked_answer(k, found, y, x, "respuesta homogenea distinta");
         }
         IntegerType total = k;
@@ -442,9 +486,9 @@ class ValueAnswers {
     // The value of unknown i at which the reduced right-hand side is zero: -1 for none, -2
     // when it is zero at every value (a zero column and a zero right-hand side).
     void find_homogeneous_value() {
-        const Size m = A_.get_number();
+        const Size m = A_.rows();
         Index pivot = 0;
-        while (pivot < m && A_[pivot][i_] == 0) {
+        while (pivot < m && A_.entry(pivot, i_) == 0) {
             ++pivot;
         }
         if (pivot == m) {
@@ -452,7 +496,7 @@ class ValueAnswers {
             return;
         }
         homogeneous_value_ = -1;
-        const IntegerType a = A_[pivot][i_];
+        const IntegerType a = A_.entry(pivot, i_);
         if (a == -1 && b_[pivot] == INT64_MIN) {
             return;
         }
@@ -465,7 +509,7 @@ class ValueAnswers {
         }
         for (Index j = 0; j < m; ++j) {
             IntegerType product = 0;
-            if (__builtin_mul_overflow(k, A_[j][i_], &product) || product != b_[j]) {
+            if (__builtin_mul_overflow(k, A_.entry(j, i_), &product) || product != b_[j]) {
                 return;
             }
         }
@@ -476,25 +520,14 @@ class ValueAnswers {
         return homogeneous_value_ == -2 || homogeneous_value_ == k;
     }
 
-    // The unknowns without i.
-    Columns reduced_columns() const {
-        Columns reduced;
-        for (Index j = 0; j < static_cast<Index>(S_.size()); ++j) {
-            if (j != i_) {
-                reduced.push_back(S_[j]);
-            }
-        }
-        return reduced;
-    }
-
     // Homogeneous mode depends on the columns only: one answer per column set.
     bool homogeneous_answer(IntegerType k, Vector& x) {
-        const Key key = make_key(reduced_columns(), -1);
+        const Key key = make_key(reduced_S_, -1);
         const HomogeneousAnswer* answer = engine_.homogeneous.find(key);
         if (answer == nullptr) {
             HomogeneousAnswer computed;
-            Vector zero(A_.get_number(), 0);
-            computed.found = solXIdeal(reduced_A_, zero, 0, computed.x);
+            Vector zero(A_.rows(), 0);
+            computed.found = solXIdeal(reduced_A_.matrix(), zero, 0, computed.x);
             answer = engine_.homogeneous.store(key, computed,
                                                static_cast<std::size_t>(computed.x.get_size()) + 4);
         }
@@ -504,7 +537,7 @@ class ValueAnswers {
             if (!reduced_rhs(A_, b_, i_, k, rhs_, flag) || flag != 0) {
                 audit_failure("valor homogeneo con lado derecho no nulo");
             }
-            const int found = solXIdeal(reduced_A_, rhs_, 0, x_ref);
+            const int found = solXIdeal(reduced_A_.matrix(), rhs_, 0, x_ref);
             if (found != answer->found || (found != 0 && !(x_ref == answer->x))) {
                 audit_failure("respuesta homogenea distinta");
             }
@@ -519,16 +552,16 @@ class ValueAnswers {
     // The cached basis of the fibres of unknown i, computed on first use and held by this
     // object; null when the lattice is not one the normal forms serve (no equations).
     const FlatBasis* fibre_basis() {
-        if (basis_ != nullptr || A_.get_number() == 0) {
+        if (basis_ != nullptr || A_.rows() == 0) {
             return basis_.get();
         }
         const Key key = make_key(S_, S_[i_]);
         const std::shared_ptr<const FlatBasis>* cached = engine_.bases.find(key);
         if (cached == nullptr) {
-            VectorArray cost = fibre_order(A_.get_size(), i_);
-            VectorArray gb(0, A_.get_size(), 0);
-            groebner_reduced_basis(A_, cost, gb);
-            auto basis = std::make_shared<const FlatBasis>(flatten(gb, A_.get_size()));
+            VectorArray cost = fibre_order(A_.columns(), i_);
+            VectorArray gb(0, A_.columns(), 0);
+            groebner_reduced_basis(A_.matrix(), cost, gb);
+            auto basis = std::make_shared<const FlatBasis>(flatten(gb, A_.columns()));
             const std::size_t cost_units = basis->cost();
             cached = engine_.bases.store(key, std::move(basis), cost_units);
         }
@@ -542,14 +575,14 @@ class ValueAnswers {
         if (!reduced_rhs(A_, b_, i_, k, rhs_, flag)) {
             return false;
         }
-        return solXIdeal(reduced_A_, rhs_, flag, x) != 0;
+        return solXIdeal(reduced_A_.matrix(), rhs_, flag, x) != 0;
     }
 
     // The solution read off a fibre's least point u with entry i zero.
     bool derived_answer(IntegerType k, const std::vector<IntegerType>& u, Vector& x) {
-        Vector y(A_.get_size() - 1, 0);
+        Vector y(A_.columns() - 1, 0);
         Index c = 0;
-        for (Index j = 0; j < A_.get_size(); ++j) {
+        for (Index j = 0; j < A_.columns(); ++j) {
             if (j != i_) {
                 y[c++] = u[j];
             }
@@ -579,20 +612,24 @@ class ValueAnswers {
 
     Engine& engine_;
     const NodeStructure* node_;
-    VectorArray& A_;
+    NodeMatrix& A_;
     Vector& b_;
     const Vector& x0_;
     const Columns& S_;
     Index i_;
-    VectorArray& reduced_A_;
+    NodeMatrix& reduced_A_;
+    const Columns& reduced_S_;
     Vector rhs_;
     IntegerType homogeneous_value_ = -1;
     std::shared_ptr<const FlatBasis> basis_;
 };
 
+// A node's candidates in order; a deque never copies them to grow.
+using Candidates = std::deque<Vector>;
+
 // The reference filter: each distinct candidate that no other is strictly below, at its first
 // place, by pairwise comparison.
-void reference_filter(const std::vector<Vector>& candidates, std::list<Vector>& out) {
+void reference_filter(const Candidates& candidates, std::list<Vector>& out) {
     std::list<Vector> list(candidates.begin(), candidates.end());
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (minimal(it, list) != 0) {
@@ -634,7 +671,7 @@ int compare_below(const Vector& u, const Vector& v) {
 
 // reference_filter for a short list: candidate c is kept when no earlier one equals it and no
 // other one is strictly below it.
-void keep_minimal_short(const std::vector<Vector>& candidates, std::list<Vector>& out) {
+void keep_minimal_short(const Candidates& candidates, std::list<Vector>& out) {
     std::list<Vector> kept;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         bool keep = true;
@@ -686,7 +723,7 @@ std::uint64_t dominance_signature(const Vector& v) {
 // in ascending order of their sums, each candidate against the minimal ones found before it
 // (whatever is strictly below a candidate has a smaller sum and is, or lies above, a minimal
 // one).
-void keep_minimal(const std::vector<Vector>& candidates, std::list<Vector>& out) {
+void keep_minimal(const Candidates& candidates, std::list<Vector>& out) {
     if (candidates.size() <= kShortList) {
         keep_minimal_short(candidates, out);
         return;
@@ -750,33 +787,33 @@ void keep_minimal(const std::vector<Vector>& candidates, std::list<Vector>& out)
     out.splice(out.end(), kept);
 }
 
-int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
+int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
            std::list<Vector>& out, const Columns& S, const NodeStructure* node);
 
 // Appends to the candidates the solutions of every solvable reduced system that fixes
 // unknown i to a value below x0[i], from lo on, with the value re-inserted.
-void try_unknown(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
+void try_unknown(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
                  const Columns& S, const NodeStructure* node, Index i, IntegerType lo,
-                 std::vector<Vector>& candidates) {
-    const Size m = A.get_number();
-    const Size n = A.get_size();
-    VectorArray reduced_A(m, n - 1, 0);
-    copy_columns(A, i, reduced_A);
+                 Candidates& candidates) {
+    const Size m = A.rows();
+    const Size n = A.columns();
     Columns reduced_S;
+    reduced_S.reserve(static_cast<std::size_t>(n - 1));
     for (Index j = 0; j < n; ++j) {
         if (j != i) {
             reduced_S.push_back(S[j]);
         }
     }
+    NodeMatrix reduced_A(*engine.original, reduced_S);
     Vector reduced_b(m, 0);
     Vector reduced_x;
     Vector reduced_bounds(n - 1, 0);
     Vector z(n, 0);
-    ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, node);
+    ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, reduced_S, node);
     for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
         copy_elements(bounds, i, reduced_bounds);
         for (Index j = 0; j < m; ++j) {
-            reduced_b[j] = b[j] - k * A[j][i];
+            reduced_b[j] = b[j] - k * A.entry(j, i);
         }
         std::list<Vector> sub;
         if (node != nullptr) {
@@ -798,9 +835,9 @@ void try_unknown(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Ve
     }
 }
 
-int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& bounds,
+int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
            std::list<Vector>& out, const Columns& S, const NodeStructure* node) {
-    const Size n = A.get_size();
+    const Size n = A.columns();
     progress_add_nodes(1);
     if (n == 0) {
         // As the reference search: the empty vector solves 0 = b when b = 0, nothing else.
@@ -810,12 +847,12 @@ int search(Engine& engine, VectorArray& A, Vector& b, const Vector& x0, Vector& 
         out.emplace_back(0, 0);
         return 1;
     }
-    std::vector<Vector> candidates;
+    Candidates candidates;
     candidates.push_back(x0);
     if (n == 1) {
         std::cout << "Hsize 1\n";
         IntegerType k = 0;
-        if (simple_case_solution(A, b, k) == 0) {
+        if (simple_case_solution(A.matrix(), b, k) == 0) {
             return 0;
         }
         candidates.emplace_back(1, k);
@@ -850,12 +887,14 @@ int fibre_particular_solution(VectorArray& A, Vector& b, int flag, Vector& x) {
 
 int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
     Engine engine;
+    engine.original = &A;
     engine.width = A.get_size();
     Columns S;
     for (Index j = 0; j < A.get_size(); ++j) {
         S.push_back(j);
     }
-    return search(engine, A, b, x0, bounds, out, S, nullptr);
+    NodeMatrix matrix(A, S);
+    return search(engine, matrix, b, x0, bounds, out, S, nullptr);
 }
 
 int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
@@ -876,8 +915,10 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
     sort_by_degree_order(H);
     sort_by_degree_order(M);
     Engine engine;
+    engine.original = &A;
     engine.width = n;
     engine.hilbert = &H;
+    engine.hilbert_supports = support_rows(H);
     engine.minimal = flag != 0 ? &M : nullptr;
     NodeStructure root;
     root.fixed.assign(static_cast<std::size_t>(n), 0);
@@ -902,7 +943,7 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
             replace_vector(x, M[0]);
         }
     } else {
-        found = face_homogeneous_answer(H, root.face, S, x);
+        found = face_homogeneous_answer(H, engine.hilbert_supports, root.face, S, x);
     }
     if (audit) {
         Vector x_ref;
@@ -915,7 +956,8 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
         return 0;
     }
     Vector bounds(n, -1);
-    search(engine, A, b, x, bounds, out, S, &root);
+    NodeMatrix matrix(A, S);
+    search(engine, matrix, b, x, bounds, out, S, &root);
     return 1;
 }
 

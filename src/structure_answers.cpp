@@ -177,32 +177,42 @@ void sort_by_degree_order(VectorArray& rows) {
     }
 }
 
-int face_homogeneous_answer(const VectorArray& H, const std::vector<int>& face,
-                            const std::vector<int>& columns, Vector& x) {
+SupportRows support_rows(const VectorArray& rows) {
+    SupportRows supports(static_cast<std::size_t>(rows.get_number()));
+    for (Index r = 0; r < rows.get_number(); ++r) {
+        for (Index j = 0; j < rows.get_size(); ++j) {
+            if (rows[r][j] != 0) {
+                supports[static_cast<std::size_t>(r)].push_back(j);
+            }
+        }
+    }
+    return supports;
+}
+
+int face_homogeneous_answer(const VectorArray& H, const SupportRows& supports,
+                            const std::vector<int>& face, const std::vector<int>& columns,
+                            Vector& x) {
     if (face.empty()) {
         return 0;
     }
-    const Size n = H.get_size();
-    std::vector<int> position(static_cast<std::size_t>(n), -1);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        position[static_cast<std::size_t>(columns[c])] = static_cast<int>(c);
-    }
-    std::vector<int> first(columns.size(), -1);
+    // first[j]: the first face row with column j nonzero, by original column.
+    std::vector<int> first(static_cast<std::size_t>(H.get_size()), -1);
     for (const int r : face) {
-        for (Index j = 0; j < n; ++j) {
-            if (H[r][j] != 0 && first[static_cast<std::size_t>(position[j])] < 0) {
-                first[static_cast<std::size_t>(position[j])] = r;
+        for (const int j : supports[static_cast<std::size_t>(r)]) {
+            if (first[static_cast<std::size_t>(j)] < 0) {
+                first[static_cast<std::size_t>(j)] = r;
             }
         }
     }
     int best = -1;
-    for (const int r : first) {
+    for (const int j : columns) {
+        const int r = first[static_cast<std::size_t>(j)];
         if (r < 0 || r == best) {
             continue;
         }
         bool own = true;
-        for (Index j = 0; j < n && own; ++j) {
-            own = H[r][j] == 0 || first[static_cast<std::size_t>(position[j])] == r;
+        for (const int l : supports[static_cast<std::size_t>(r)]) {
+            own = own && first[static_cast<std::size_t>(l)] == r;
         }
         if (own && (best < 0 || H[r] < H[best])) {
             best = r;

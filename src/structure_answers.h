@@ -17,13 +17,19 @@ bool degree_order_less(const _4ti2_::Vector& a, const _4ti2_::Vector& b);
 // Sorts the rows ascending by degree_order_less.
 void sort_by_degree_order(_4ti2_::VectorArray& rows);
 
+// The nonzero columns of each row, ascending, for scans over supports.
+using SupportRows = std::vector<std::vector<int>>;
+SupportRows support_rows(const _4ti2_::VectorArray& rows);
+
 // The homogeneous answer for the column set `columns`, given `face`: the rows of H, ascending,
 // whose support lies in that set. For each column j let h_j be the first face row with entry j
 // nonzero; the answer is the lexicographically least h_j whose every nonzero entry l has
 // h_l = h_j. Writes it into x (one entry per column of the set, in order) and returns 1; 0
 // with x unchanged when the face is empty.
-int face_homogeneous_answer(const _4ti2_::VectorArray& H, const std::vector<int>& face,
-                            const std::vector<int>& columns, _4ti2_::Vector& x);
+// `supports` is support_rows(H).
+int face_homogeneous_answer(const _4ti2_::VectorArray& H, const SupportRows& supports,
+                            const std::vector<int>& face, const std::vector<int>& columns,
+                            _4ti2_::Vector& x);
 
 // The least point, by degree_order_less, of the solutions x >= 0 of the system with x_j =
 // value[j] for every column j with fixed[j] != 0. Every such least point is m + h_1 + ... +

@@ -112,7 +112,7 @@ TEST(FaceHomogeneousAnswer, TakesTheFirstRowThatOwnsItsSupport) {
     _4ti2_::VectorArray H = mat({{1, 1, 0}, {0, 1, 1}, {2, 0, 1}});
     sort_by_degree_order(H);
     _4ti2_::Vector x;
-    EXPECT_EQ(face_homogeneous_answer(H, all_rows(H), {0, 1, 2}, x), 1);
+    EXPECT_EQ(face_homogeneous_answer(H, support_rows(H), all_rows(H), {0, 1, 2}, x), 1);
     EXPECT_EQ(entries(x), (std::vector<long long>{0, 1, 1}));
 }
 
@@ -121,21 +121,21 @@ TEST(FaceHomogeneousAnswer, LexicographicallyLeastOfTheOwners) {
     _4ti2_::VectorArray H = mat({{1, 0, 0}, {0, 0, 1}});
     sort_by_degree_order(H);
     _4ti2_::Vector x;
-    EXPECT_EQ(face_homogeneous_answer(H, all_rows(H), {0, 1, 2}, x), 1);
+    EXPECT_EQ(face_homogeneous_answer(H, support_rows(H), all_rows(H), {0, 1, 2}, x), 1);
     EXPECT_EQ(entries(x), (std::vector<long long>{0, 0, 1}));
 }
 
 TEST(FaceHomogeneousAnswer, EmptyFaceLeavesTheSolution) {
     const _4ti2_::VectorArray H = mat({{1, 1}});
     _4ti2_::Vector x = vec({4});
-    EXPECT_EQ(face_homogeneous_answer(H, {}, {1}, x), 0);
+    EXPECT_EQ(face_homogeneous_answer(H, support_rows(H), {}, {1}, x), 0);
     EXPECT_EQ(entries(x), (std::vector<long long>{4}));
 }
 
 TEST(FaceHomogeneousAnswer, ReadsTheSetsColumns) {
     const _4ti2_::VectorArray H = mat({{0, 2, 0, 1}});
     _4ti2_::Vector x;
-    EXPECT_EQ(face_homogeneous_answer(H, {0}, {1, 3}, x), 1);
+    EXPECT_EQ(face_homogeneous_answer(H, support_rows(H), {0}, {1, 3}, x), 1);
     EXPECT_EQ(entries(x), (std::vector<long long>{2, 1}));
 }
 
