@@ -126,10 +126,12 @@ VectorArray sorted_array(Rows rows, Size n) {
     return a;
 }
 
-// Runs Normaliz on A x = b with the given algorithm and fills hilbert and minimal; false when
-// it throws or an entry does not fit.
-bool compute(const VectorArray& A, const Vector& b, bool inhomogeneous,
-             StructureAlgorithm algorithm, SolutionStructure& s) {
+// How one run of Normaliz ended.
+enum class Outcome { done, interrupted, failed, too_large };
+
+// Runs Normaliz on A x = b with the given algorithm and fills hilbert and minimal on success.
+Outcome compute(const VectorArray& A, const Vector& b, bool inhomogeneous,
+                StructureAlgorithm algorithm, SolutionStructure& s) {
     const Size n = A.get_size();
     std::map<libnormaliz::InputType, Matrix> input;
     input[libnormaliz::Type::signs] = Matrix{std::vector<mpz_class>(n, 1)};
@@ -151,21 +153,21 @@ bool compute(const VectorArray& A, const Vector& b, bool inhomogeneous,
     try {
         libnormaliz::Cone<mpz_class> cone(input);
         cone.compute(goals);
-        if (!to_rows(cone.getHilbertBasis(), n, hilbert)) {
-            return false;
+        if (!to_rows(cone.getHilbertBasis(), n, hilbert) ||
+            (inhomogeneous && !to_rows(cone.getModuleGenerators(), n, minimal))) {
+            return Outcome::too_large;
         }
-        if (inhomogeneous && !to_rows(cone.getModuleGenerators(), n, minimal)) {
-            return false;
-        }
+    } catch (const libnormaliz::InterruptException&) {
+        return Outcome::interrupted;
     } catch (const libnormaliz::NormalizException&) {
-        return false;
+        return Outcome::failed;
     } catch (const std::exception&) {
-        return false;
+        return Outcome::failed;
     }
     s.hilbert = sorted_array(hilbert, n);
     s.minimal = sorted_array(minimal, n);
     s.algorithm = algorithm;
-    return true;
+    return Outcome::done;
 }
 
 // Empties s: no rows, n columns, no algorithm.
@@ -175,20 +177,32 @@ void clear(Size n, SolutionStructure& s) {
     s.algorithm = StructureAlgorithm::none;
 }
 
-// One attempt under a time limit, with Normaliz's global settings made first.
-int attempt(const VectorArray& A, const Vector& b, int flag, StructureAlgorithm algorithm,
-            int threads, double seconds, SolutionStructure& s) {
+// One run under a time limit (0: none), with Normaliz's global settings made first; s is
+// emptied unless the run is done.
+Outcome attempt(const VectorArray& A, const Vector& b, int flag, StructureAlgorithm algorithm,
+                int threads, double seconds, SolutionStructure& s) {
     silence_normaliz();
     libnormaliz::set_thread_limit(threads);
-    bool done = false;
+    Outcome outcome = Outcome::failed;
     {
         const Watchdog watchdog(seconds);
-        done = compute(A, b, flag != 0, algorithm, s);
+        outcome = compute(A, b, flag != 0, algorithm, s);
     }
-    if (!done) {
+    if (outcome != Outcome::done) {
         clear(A.get_size(), s);
     }
-    return done ? 1 : 0;
+    return outcome;
+}
+
+// The structure of a system without unknowns, which Normaliz does not take: no Hilbert basis,
+// and the empty vector as the one minimal solution of an inhomogeneous system whose right-hand
+// sides are all 0.
+void structure_without_unknowns(const Vector& b, int flag, SolutionStructure& s) {
+    bool solvable = true;
+    for (Index i = 0; i < b.get_size(); ++i) {
+        solvable = solvable && b[i] == 0;
+    }
+    s.minimal = VectorArray(flag != 0 && solvable ? 1 : 0, 0, 0);
 }
 
 // True when some rows show every solution bounded: a row whose coefficients are all >= 0 bounds
@@ -217,38 +231,58 @@ int solution_structure_by(const VectorArray& A, const Vector& b, int flag,
     assert(algorithm != StructureAlgorithm::none);
     assert(b.get_size() == A.get_number());
     clear(A.get_size(), s);
-    return attempt(A, b, flag, algorithm, threads, seconds, s);
+    if (A.get_size() == 0) {
+        structure_without_unknowns(b, flag, s);
+        return 1;
+    }
+    return attempt(A, b, flag, algorithm, threads, seconds, s) == Outcome::done ? 1 : 0;
 }
 
 int solution_structure(const VectorArray& A, const Vector& b, int flag, int threads, double seconds,
                        SolutionStructure& s) {
     assert(b.get_size() == A.get_number());
     clear(A.get_size(), s);
+    if (A.get_size() == 0) {
+        structure_without_unknowns(b, flag, s);
+        return 1;
+    }
     // Dual mode is fast on cones with large Hilbert bases and few equations, but slow on
     // bounded systems, where a triangulation of the (trivial) cone or, for b != 0, Normaliz's
     // own choice (lattice points by projection) finish at once. The likelier one runs first;
-    // then the two alternate in slices that grow fourfold, so a wrong guess costs a bounded
-    // factor of the better one's time.
+    // while they run out of time the two alternate in slices that grow fourfold, so a wrong
+    // guess costs a bounded factor of the better one's time. An algorithm that fails otherwise
+    // is not run again; an entry beyond 64 bits ends the search, as every algorithm finds it.
     const bool bounded = rows_bound_every_unknown(A);
     StructureAlgorithm order[2] = {StructureAlgorithm::dual, StructureAlgorithm::dual};
     order[bounded ? 0 : 1] = flag != 0 ? StructureAlgorithm::library : StructureAlgorithm::primal;
+    bool usable[2] = {true, true};
     const auto start = std::chrono::steady_clock::now();
     double slice = kFirstSlice;
-    for (int round = 0;; ++round) {
-        double left = 0;
-        if (seconds > 0) {
-            left = seconds -
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (left <= 0) {
-                return 0;
-            }
-        }
-        const double limit = seconds > 0 ? std::min(slice, left) : slice;
-        if (attempt(A, b, flag, order[round % 2], threads, limit, s) == 1) {
-            return 1;
-        }
-        if (round % 2 == 1) {
+    for (int round = 0; usable[0] || usable[1]; ++round) {
+        const int k = round % 2;
+        if (k == 0 && round > 0) {
             slice *= kSliceGrowth;
         }
+        if (!usable[k]) {
+            continue;
+        }
+        double limit = slice;
+        if (seconds > 0) {
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (spent >= seconds) {
+                return 0;
+            }
+            limit = std::min(slice, seconds - spent);
+        }
+        const Outcome outcome = attempt(A, b, flag, order[k], threads, limit, s);
+        if (outcome == Outcome::done) {
+            return 1;
+        }
+        if (outcome == Outcome::too_large) {
+            return 0;
+        }
+        usable[k] = outcome == Outcome::interrupted;
     }
+    return 0;
 }

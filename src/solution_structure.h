@@ -4,8 +4,8 @@
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
-// How Normaliz computed a structure: its dual algorithm or its primal one (a triangulation of
-// the cone); `none` when nothing was computed.
+// How Normaliz computed a structure: its dual algorithm, its primal one (a triangulation of the
+// cone) or its own choice; `none` when Normaliz was not run or failed.
 enum class StructureAlgorithm { none, dual, primal, library };
 
 // The nonnegative integer solutions of A x = b: every one is an element of `minimal` (or 0 for a
