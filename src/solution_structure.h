@@ -13,15 +13,16 @@ enum class StructureAlgorithm { none, dual, primal, library };
 // are sorted lexicographically ascending and have one entry per unknown.
 struct SolutionStructure {
     _4ti2_::VectorArray hilbert;  // the minimal nonzero nonnegative solutions of A x = 0
-    _4ti2_::VectorArray minimal;  // the minimal nonnegative solutions of A x = b; none if b = 0
+    _4ti2_::VectorArray minimal;  // the minimal nonnegative solutions of A x = b; none if flag 0
     StructureAlgorithm algorithm = StructureAlgorithm::none;  // the one whose result this is
 };
 
 // Computes the structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) with
-// Normaliz on at most `threads` threads, choosing the algorithm from the system and switching
-// to the other when the first one runs long. Returns 1 and fills s; returns 0, s holding no rows
-// and `none`, when Normaliz fails, runs past `seconds` of wall time (0: no limit) or gives an
-// entry beyond 64 bits. Normaliz writes nothing on standard output or standard error.
+// Normaliz on at most `threads` (>= 1) threads, choosing the algorithm from the system and
+// switching to the other when the first one runs long. Returns 1 and fills s; returns 0, s
+// holding no rows and `none`, when Normaliz fails, runs past `seconds` of wall time (0: no
+// limit) or gives an entry beyond 64 bits. Normaliz writes nothing on standard output or
+// standard error.
 int solution_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
                        double seconds, SolutionStructure& s);
 
