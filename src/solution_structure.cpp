@@ -43,8 +43,9 @@ void silence_normaliz() {
 }
 
 // Sets Normaliz's interrupt flag once `seconds` (> 0) of wall time have passed, unless it is
-// destroyed first; the destructor clears the flag, so that later computations run. Normaliz
-// reads the flag at many points of its loops and then throws an InterruptException.
+// destroyed first; the destructor clears the flag, so that later computations run. The flag
+// (a volatile sig_atomic_t) is Normaliz's only way in: its loops read it at many points and then
+// throw an InterruptException.
 class Watchdog {
    public:
     explicit Watchdog(double seconds) {
@@ -181,6 +182,7 @@ void clear(Size n, SolutionStructure& s) {
 // emptied unless the run is done.
 Outcome attempt(const VectorArray& A, const Vector& b, int flag, StructureAlgorithm algorithm,
                 int threads, double seconds, SolutionStructure& s) {
+    assert(threads >= 1);
     silence_normaliz();
     libnormaliz::set_thread_limit(threads);
     Outcome outcome = Outcome::failed;
