@@ -4,7 +4,7 @@
 # toolchain that the test run uses)
 set -euo pipefail
 
-packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev cmake g++ make libgtest-dev groff-base)
+packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev libnormaliz-dev cmake g++ make libgtest-dev groff-base)
 if [ "${1:-}" = "--test" ]; then
     packages+=(clang-format clang-tidy man-db clang libclang-rt-14-dev)
 fi

@@ -1,0 +1,34 @@
+#ifndef BRENVIK_SOLUTION_STRUCTURE_H
+#define BRENVIK_SOLUTION_STRUCTURE_H
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+// How Normaliz computed a structure: its dual algorithm, its primal one (a triangulation of the
+// cone) or its own choice; `none` when Normaliz was not run or failed.
+enum class StructureAlgorithm { none, dual, primal, library };
+
+// The nonnegative integer solutions of A x = b: every one is an element of `minimal` (or 0 for a
+// homogeneous system) plus a nonnegative integer combination of `hilbert`. Rows of both arrays
+// are sorted lexicographically ascending and have one entry per unknown.
+struct SolutionStructure {
+    _4ti2_::VectorArray hilbert;  // the minimal nonzero nonnegative solutions of A x = 0
+    _4ti2_::VectorArray minimal;  // the minimal nonnegative solutions of A x = b; none if flag 0
+    StructureAlgorithm algorithm = StructureAlgorithm::none;  // the one whose result this is
+};
+
+// Computes the structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) with
+// Normaliz on at most `threads` (>= 1) threads, choosing the algorithm from the system and
+// switching to the other when the first one runs long. Returns 1 and fills s; returns 0, s
+// holding no rows and `none`, when Normaliz fails, runs past `seconds` of wall time (0: no
+// limit) or gives an entry beyond 64 bits. Normaliz writes nothing on standard output or
+// standard error.
+int solution_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
+                       double seconds, SolutionStructure& s);
+
+// The same with the algorithm fixed (not `none`) and no switching.
+int solution_structure_by(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
+                          StructureAlgorithm algorithm, int threads, double seconds,
+                          SolutionStructure& s);
+
+#endif

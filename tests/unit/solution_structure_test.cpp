@@ -1,0 +1,220 @@
+#include "solution_structure.h"
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include <gtest/gtest.h>
+
+#include "inpout.h"
+#include "support.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<long long>>;
+
+struct Result {
+    int status = -1;
+    Rows hilbert;
+    Rows minimal;
+    StructureAlgorithm algorithm = StructureAlgorithm::none;
+    support::Captured output;
+};
+
+// solution_structure, or solution_structure_by when `algorithm` is not `none`, as a value,
+// with what was written on standard output and standard error while it ran.
+Result structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
+                 StructureAlgorithm algorithm = StructureAlgorithm::none, double seconds = 0) {
+    Result r;
+    SolutionStructure s;
+    r.output = support::capture([&] {
+        r.status = algorithm == StructureAlgorithm::none
+                       ? solution_structure(A, b, flag, 1, seconds, s)
+                       : solution_structure_by(A, b, flag, algorithm, 1, seconds, s);
+    });
+    r.hilbert = support::entries(s.hilbert);
+    r.minimal = support::entries(s.minimal);
+    r.algorithm = s.algorithm;
+    EXPECT_EQ(s.hilbert.get_size(), A.get_size());
+    EXPECT_EQ(s.minimal.get_size(), A.get_size());
+    return r;
+}
+
+struct Case {
+    std::string name;
+    _4ti2_::VectorArray a;
+    _4ti2_::Vector b;
+    int flag;
+    Rows hilbert;
+    Rows minimal;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandChecked : public testing::TestWithParam<Case> {};
+
+// Every algorithm, and the automatic choice, gives the same sorted sets, silently.
+TEST_P(HandChecked, EveryAlgorithmGivesTheStructure) {
+    const Case& c = GetParam();
+    for (const StructureAlgorithm algorithm :
+         {StructureAlgorithm::none, StructureAlgorithm::dual, StructureAlgorithm::primal,
+          StructureAlgorithm::library}) {
+        const Result r = structure(c.a, c.b, c.flag, algorithm);
+        SCOPED_TRACE(static_cast<int>(algorithm));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.hilbert, c.hilbert);
+        EXPECT_EQ(r.minimal, c.minimal);
+        EXPECT_NE(r.algorithm, StructureAlgorithm::none);
+        if (algorithm != StructureAlgorithm::none) {
+            EXPECT_EQ(r.algorithm, algorithm);
+        }
+        EXPECT_EQ(r.output.out, "");
+        EXPECT_EQ(r.output.err, "");
+    }
+}
+
+using support::mat;
+using support::vec;
+
+const Case kCases[] = {
+    {"Diagonal", mat({{1, -1}}), vec({0}), 0, {{1, 1}}, {}},
+    {"TwoThree", mat({{2, -3}}), vec({0}), 0, {{3, 2}}, {}},
+    {"SumOfTwo", mat({{1, 1, -1}}), vec({0}), 0, {{0, 1, 1}, {1, 0, 1}}, {}},
+    // 2x + y = 3z: z = 1 gives (0,3,1) and (1,1,1); y = 0 needs z even, giving (3,0,2).
+    {"ThreeElements", mat({{2, 1, -3}}), vec({0}), 0, {{0, 3, 1}, {1, 1, 1}, {3, 0, 2}}, {}},
+    {"ZeroColumn", mat({{1, -1, 0}}), vec({0}), 0, {{0, 0, 1}, {1, 1, 0}}, {}},
+    {"ZeroRow", mat({{1, -1}, {0, 0}}), vec({0, 0}), 0, {{1, 1}}, {}},
+    {"OnlyZero", mat({{1, 1}}), vec({0}), 0, {}, {}},
+    {"NoEquations", mat({}, 2), vec({}), 0, {{0, 1}, {1, 0}}, {}},
+    // Entries up to 2^62: x = 2^31 y, y = 2^31 z.
+    {"LargeEntries",
+     mat({{1, -2147483648LL, 0}, {0, 1, -2147483648LL}}),
+     vec({0, 0}),
+     0,
+     {{4611686018427387904LL, 2147483648LL, 1}},
+     {}},
+    {"Bounded", mat({{1, 1}}), vec({2}), 1, {}, {{0, 2}, {1, 1}, {2, 0}}},
+    {"OneMinimal", mat({{1, -1}}), vec({1}), 1, {{1, 1}}, {{1, 0}}},
+    {"TwoMinimal", mat({{1, 1, -1}}), vec({1}), 1, {{0, 1, 1}, {1, 0, 1}}, {{0, 1, 0}, {1, 0, 0}}},
+    {"NegativeRight", mat({{1, -2}}), vec({-1}), 1, {{2, 1}}, {{1, 1}}},
+    {"NoIntegralSolution", mat({{2, 2}}), vec({3}), 1, {}, {}},
+    // No solution at all, yet the homogeneous system has its Hilbert basis.
+    {"ZeroRowNonzeroRight", mat({{0, 0}}), vec({1}), 1, {{0, 1}, {1, 0}}, {}},
+    {"OddRight", mat({{2, -2}}), vec({1}), 1, {{1, 1}}, {}},
+    {"InhomogeneousZeroColumn", mat({{1, 0}}), vec({2}), 1, {{0, 1}}, {{2, 0}}},
+    {"InhomogeneousZeroRow", mat({{1, 1}, {0, 0}}), vec({2, 0}), 1, {}, {{0, 2}, {1, 1}, {2, 0}}},
+    {"RightSideZero", mat({{1, -1}}), vec({0}), 1, {{1, 1}}, {{0, 0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Systems, HandChecked, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// x = 2^32 y, y = 2^32 z: the Hilbert basis element (2^64, 2^32, 1) does not fit.
+TEST(SolutionStructure, EntryBeyondSixtyFourBitsFails) {
+    const _4ti2_::VectorArray A = mat({{1, -4294967296LL, 0}, {0, 1, -4294967296LL}});
+    const Result r = structure(A, vec({0, 0}), 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.hilbert, Rows{});
+    EXPECT_EQ(r.minimal, Rows{});
+    EXPECT_EQ(r.algorithm, StructureAlgorithm::none);
+    EXPECT_EQ(r.output.out, "");
+    EXPECT_EQ(r.output.err, "");
+}
+
+// Without unknowns there is nothing to compute: no Hilbert basis, and the empty vector as the
+// one minimal solution exactly when every right-hand side is 0.
+TEST(SolutionStructure, NoUnknowns) {
+    const Result homogeneous = structure(mat({{}}, 0), vec({0}), 0);
+    EXPECT_EQ(homogeneous.status, 1);
+    EXPECT_EQ(homogeneous.hilbert, Rows{});
+    EXPECT_EQ(homogeneous.minimal, Rows{});
+    const Result zero = structure(mat({{}}, 0), vec({0}), 1);
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.hilbert, Rows{});
+    EXPECT_EQ(zero.minimal, Rows{{}});
+    const Result none = structure(mat({{}}, 0), vec({2}), 1, StructureAlgorithm::dual);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.hilbert, Rows{});
+    EXPECT_EQ(none.minimal, Rows{});
+}
+
+bool read_instance(const std::string& name, _4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag) {
+    std::ifstream in(std::string(BRENVIK_BENCHMARKS_DIR) + "/" + name + "/system.eq");
+    return in && read_long_equations(in, A, b, flag) == 1;
+}
+
+struct Instance {
+    std::string name;
+    std::string folder;
+    int hilbert;
+    int minimal;
+};
+
+void PrintTo(const Instance& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Benchmark : public testing::TestWithParam<Instance> {};
+
+TEST_P(Benchmark, CountsAgreeWithTheKnownOnes) {
+    const Instance& c = GetParam();
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+    if (!read_instance(c.folder, A, b, flag)) {
+        GTEST_SKIP() << "no instance " << c.folder << " in " << BRENVIK_BENCHMARKS_DIR;
+    }
+    const Result r = structure(A, b, flag);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.hilbert.size(), static_cast<std::size_t>(c.hilbert));
+    EXPECT_EQ(r.minimal.size(), static_cast<std::size_t>(c.minimal));
+    EXPECT_TRUE(std::is_sorted(r.hilbert.begin(), r.hilbert.end()));
+    EXPECT_TRUE(std::is_sorted(r.minimal.begin(), r.minimal.end()));
+    EXPECT_EQ(r.output.out, "");
+    EXPECT_EQ(r.output.err, "");
+}
+
+const Instance kInstances[] = {
+    {"MagicFour", "h04_4ti2_magic44", 20, 0},
+    {"ThreeGenerators", "h10_z3_issue3160", 3, 0},
+    {"InhomogeneousEquations", "i05_nmz_inhom_eq", 4, 10},
+    {"Overflow", "i07_nmz_overflow", 0, 0},
+    {"Pet", "i08_nmz_pet", 0, 5499},
+};
+
+INSTANTIATE_TEST_SUITE_P(Instances, Benchmark, testing::ValuesIn(kInstances),
+                         [](const testing::TestParamInfo<Instance>& info) {
+                             return info.param.name;
+                         });
+
+// A budget far below what the instance needs ends the computation with 0, and the next call
+// computes normally: the interruption does not stick.
+TEST(SolutionStructure, TimeLimitFailsAndLeavesLaterCallsWorking) {
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+    if (!read_instance("h06_nmz_2equations", A, b, flag)) {
+        GTEST_SKIP() << "no instance h06_nmz_2equations in " << BRENVIK_BENCHMARKS_DIR;
+    }
+    for (const StructureAlgorithm algorithm :
+         {StructureAlgorithm::none, StructureAlgorithm::dual}) {
+        const Result late = structure(A, b, flag, algorithm, 0.05);
+        EXPECT_EQ(late.status, 0);
+        EXPECT_EQ(late.hilbert, Rows{});
+        EXPECT_EQ(late.algorithm, StructureAlgorithm::none);
+        EXPECT_EQ(late.output.out, "");
+        EXPECT_EQ(late.output.err, "");
+        const Result next = structure(mat({{2, -3}}), vec({0}), 0, algorithm, 10);
+        EXPECT_EQ(next.status, 1);
+        EXPECT_EQ(next.hilbert, (Rows{{3, 2}}));
+    }
+}
+
+}  // namespace
