@@ -283,21 +283,37 @@ struct Engine {
     BoundedCache<HomogeneousAnswer> homogeneous{std::size_t{8} << 20};
 };
 
+// Reduced systems whose fixed values add up to more than this are answered by normal forms,
+// whose jumps over unsolvable values pay off there, and by the particular-solution finder
+// (homogeneous ones); splittings past the budget likewise.
+// Nodes with more candidate rows of H than kStructureRows split no values either.
+constexpr IntegerType kStructureValueSum = 12;
+constexpr long kSplittingBudget = 2000;
+constexpr std::size_t kStructureRows = 3000;
+
 // Where a node stands in the solution structure: the values of its fixed unknowns (original
 // columns), the rows of H and M whose parts on them are at most those values, and the rows of
 // H that are zero on them (the Hilbert basis of the node's homogeneous system).
 struct NodeStructure {
     std::vector<char> fixed;
     std::vector<IntegerType> value;
+    IntegerType total = 0;  // the sum of the values
+
+    // Whether the reduced systems that fix one more unknown at k keep the structure. Without
+    // Hilbert basis rows to split into (a bounded system) every answer is a scan of M; with
+    // them, large values make splittings dearer than normal forms, and values only grow down
+    // the tree.
+    bool reaches(IntegerType k) const {
+        return hilbert.empty() || kStructureValueSum - total >= k;
+    }
+    // Whether this node's candidate rows are few enough to split values into.
+    bool splits() const {
+        return hilbert.size() <= kStructureRows;
+    }
     std::vector<int> hilbert;
     std::vector<int> face;
     std::vector<int> minimal;
 };
-
-// Reduced systems whose fixed values add up to more than this are answered by normal forms,
-// whose jumps over unsolvable values pay off there; splittings past the budget likewise.
-constexpr IntegerType kStructureValueSum = 12;
-constexpr long kSplittingBudget = 20000;
 
 // The node of the reduced system that fixes original column c at value k.
 NodeStructure child_structure(const Engine& engine, const NodeStructure& node, Index c,
@@ -307,6 +323,7 @@ NodeStructure child_structure(const Engine& engine, const NodeStructure& node, I
     child.value = node.value;
     child.fixed[static_cast<std::size_t>(c)] = 1;
     child.value[static_cast<std::size_t>(c)] = k;
+    child.total = node.total + k;
     const VectorArray& H = *engine.hilbert;
     child.hilbert.reserve(node.hilbert.size());
     child.face.reserve(node.face.size());
@@ -435,6 +452,7 @@ class ValueAnswers {
     // when the structure does not serve (too large values, too many splittings).
     int structure_answer(IntegerType k, Vector& x) {
         if (homogeneous_at(k)) {
+            // The Hilbert basis of the reduced system: the face rows zero on unknown i.
             std::vector<int> face;
             for (const int r : node_->face) {
                 if ((*engine_.hilbert)[r][S_[i_]] == 0) {
@@ -446,13 +464,7 @@ class ValueAnswers {
                                                       face, reduced_S_, y);
             return checked_answer(k, found, y, x, "respuesta homogenea distinta");
         }
-        IntegerType total = k;
-        for (std::size_t c = 0; c < node_->value.size(); ++c) {
-            if (node_->fixed[c] != 0 && __builtin_add_overflow(total, node_->value[c], &total)) {
-                return -1;
-            }
-        }
-        if (total > kStructureValueSum) {
+        if (splitting_failed_ || !node_->reaches(k) || !node_->splits()) {
             return -1;
         }
         std::vector<char> fixed(node_->fixed);
@@ -463,6 +475,8 @@ class ValueAnswers {
         const int found = fixed_least_point(engine_.minimal, node_->minimal, *engine_.hilbert,
                                             node_->hilbert, fixed, value, kSplittingBudget, y);
         if (found < 0) {
+            // Larger values of this unknown only have more splittings.
+            splitting_failed_ = true;
             return -1;
         }
         return checked_answer(k, found, y, x, "punto minimo con valores fijos distinto");
@@ -526,8 +540,20 @@ class ValueAnswers {
         const HomogeneousAnswer* answer = engine_.homogeneous.find(key);
         if (answer == nullptr) {
             HomogeneousAnswer computed;
-            Vector zero(A_.rows(), 0);
-            computed.found = solXIdeal(reduced_A_.matrix(), zero, 0, computed.x);
+            if (node_ != nullptr) {
+                // The Hilbert basis of the reduced system: the face rows zero on unknown i.
+                std::vector<int> face;
+                for (const int r : node_->face) {
+                    if ((*engine_.hilbert)[r][S_[i_]] == 0) {
+                        face.push_back(r);
+                    }
+                }
+                computed.found = face_homogeneous_answer(*engine_.hilbert, engine_.hilbert_supports,
+                                                         face, reduced_S_, computed.x);
+            } else {
+                Vector zero(A_.rows(), 0);
+                computed.found = solXIdeal(reduced_A_.matrix(), zero, 0, computed.x);
+            }
             answer = engine_.homogeneous.store(key, computed,
                                                static_cast<std::size_t>(computed.x.get_size()) + 4);
         }
@@ -621,6 +647,7 @@ class ValueAnswers {
     const Columns& reduced_S_;
     Vector rhs_;
     IntegerType homogeneous_value_ = -1;
+    bool splitting_failed_ = false;
     std::shared_ptr<const FlatBasis> basis_;
 };
 
@@ -816,7 +843,9 @@ void try_unknown(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vec
             reduced_b[j] = b[j] - k * A.entry(j, i);
         }
         std::list<Vector> sub;
-        if (node != nullptr) {
+        // Fixed values only grow down the tree: past the limit the structure serves no
+        // descendant, which then keeps no lists.
+        if (node != nullptr && node->reaches(k)) {
             const NodeStructure child = child_structure(engine, *node, S[i], k);
             search(engine, reduced_A, reduced_b, reduced_x, reduced_bounds, sub, reduced_S, &child);
         } else {

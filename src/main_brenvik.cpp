@@ -25,8 +25,15 @@
 #include "inpout.h"
 #include "nsolspi_4ti2.h"
 #include "progress.h"
+#include "solution_structure.h"
 
 namespace {
+
+// Wall time granted to Normaliz for the solution structure before the search goes on without.
+constexpr double kStructureSeconds = 60;
+// Systems with fewer unknowns have few column sets: the normal forms in their cached bases
+// answer them faster than the whole structure is computed.
+constexpr int kStructureUnknowns = 12;
 
 // A stream buffer that accepts and drops everything.
 class NullBuffer : public std::streambuf {
@@ -162,7 +169,6 @@ int main(int argc, char** argv) {
 
     _4ti2_::VectorArray A;
     _4ti2_::Vector b;
-    _4ti2_::Vector x;
     std::list<_4ti2_::Vector> solutions;
     int flag = 0;
 
@@ -208,19 +214,27 @@ int main(int argc, char** argv) {
     }
 
     progress_start();
-    _4ti2_::Vector bounds(A.get_size(), -1);
 #ifdef BRENVIK_REFERENCE_SEARCH
+    _4ti2_::Vector x;
+    _4ti2_::Vector bounds(A.get_size(), -1);
     if (solXIdeal(A, b, flag, x) == 0) {
         progress_stop();
         return 0;
     }
     brenvik(A, b, x, bounds, solutions);
 #else
-    if (fibre_particular_solution(A, b, flag, x) == 0) {
+    // The solution structure answers most of the search's questions; without it (Normaliz
+    // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
+    SolutionStructure structure;
+    const bool structured = A.get_size() >= kStructureUnknowns &&
+                            solution_structure(A, b, flag, 1, kStructureSeconds, structure) != 0;
+    const int solved =
+        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
+                    structured && flag != 0 ? &structure.minimal : nullptr, solutions);
+    if (solved == 0) {
         progress_stop();
         return 0;
     }
-    fibre_brenvik(A, b, x, bounds, solutions);
 #endif
     progress_stop();
     for (const _4ti2_::Vector& s : solutions) {

@@ -159,6 +159,34 @@ class Splitter {
     std::vector<IntegerType> best_;
 };
 
+// Writes the free entries of the first of `candidates` whose fixed entries equal the values.
+int exact_row(const VectorArray& rows, const std::vector<int>& candidates,
+              const std::vector<char>& fixed, const std::vector<IntegerType>& value, Vector& x) {
+    const Size n = rows.get_size();
+    for (const int r : candidates) {
+        Index j = 0;
+        while (j < n && (fixed[static_cast<std::size_t>(j)] == 0 ||
+                         rows[r][j] == value[static_cast<std::size_t>(j)])) {
+            ++j;
+        }
+        if (j < n) {
+            continue;
+        }
+        Vector y(n - static_cast<Size>(
+                         std::count_if(fixed.begin(), fixed.end(), [](char f) { return f != 0; })),
+                 0);
+        Index c = 0;
+        for (Index k = 0; k < n; ++k) {
+            if (fixed[static_cast<std::size_t>(k)] == 0) {
+                y[c++] = rows[r][k];
+            }
+        }
+        replace_vector(x, y);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool degree_order_less(const Vector& a, const Vector& b) {
@@ -242,6 +270,10 @@ int fixed_least_point(const VectorArray* M, const std::vector<int>& minimal_rows
         target.push_back(value[j]);
     }
     const std::vector<Part> h_parts = parts_of(H, hilbert_rows, fixed, value, targets, false);
+    if (h_parts.empty() && M != nullptr) {
+        // Nothing to add: the least point is the first row of M that has the values exactly.
+        return exact_row(*M, minimal_rows, fixed, value, x);
+    }
     std::vector<Part> m_parts;
     if (M != nullptr) {
         m_parts = parts_of(*M, minimal_rows, fixed, value, targets, true);

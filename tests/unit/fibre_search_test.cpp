@@ -25,6 +25,7 @@
 
 #include "brenvik.h"
 #include "inpout.h"
+#include "solution_structure.h"
 #include "support.h"
 
 namespace {
@@ -34,7 +35,16 @@ struct System {
     std::vector<long long> b;
 };
 
-enum class Profile { Small, Sparse, Wide, Homogeneous, NegativeRight, Large, ColumnMultiple };
+enum class Profile {
+    Small,
+    Sparse,
+    Wide,
+    Homogeneous,
+    NegativeRight,
+    Large,
+    ColumnMultiple,
+    Broad
+};
 
 struct ProfileCase {
     std::string name;
@@ -131,6 +141,15 @@ System random_system(Profile profile, unsigned seed) {
             s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
                                 static_cast<int>(uniform(rng, 2, 4)), 150, 0);
             s.b = image(rng, s.a, 3);
+            break;
+        }
+        case Profile::Broad: {
+            // Enough unknowns for the driver to take the solution structure; sparse 0/1
+            // combinations keep the reference search quick.
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 3, 5)),
+                                static_cast<int>(uniform(rng, 12, 14)), 2, 55);
+            s.b = uniform(rng, 0, 2) == 0 ? std::vector<long long>(s.a.size(), 0)
+                                          : image(rng, s.a, 1);
             break;
         }
         case Profile::ColumnMultiple: {
@@ -247,12 +266,20 @@ TEST_P(StructuredAudit, AgreesWithReferenceSearch) {
         _4ti2_::Vector zero(b.get_size(), 0);
         const _4ti2_::VectorArray hilbert = reference_solutions(A, zero, 0);
         const _4ti2_::VectorArray minimal = reference_solutions(A, b, flag);
-        std::list<_4ti2_::Vector> out;
-        const support::Captured printed =
-            support::capture([&] { fibre_solve(A, b, flag, &hilbert, &minimal, out); });
+        SolutionStructure computed;
+        ASSERT_EQ(solution_structure(A, b, flag, 1, 0, computed), 1) << text;
         const SearchResult reference = run(text, solXIdeal, brenvik);
-        EXPECT_EQ(printed.out, reference.out) << "seed " << seed << ": " << text;
-        EXPECT_EQ(support::entries(out), reference.solutions) << "seed " << seed << ": " << text;
+        // The structure as the reference search finds it, and as Normaliz computes it.
+        const _4ti2_::VectorArray* sources[][2] = {{&hilbert, &minimal},
+                                                   {&computed.hilbert, &computed.minimal}};
+        for (const auto& source : sources) {
+            std::list<_4ti2_::Vector> out;
+            const support::Captured printed =
+                support::capture([&] { fibre_solve(A, b, flag, source[0], source[1], out); });
+            EXPECT_EQ(printed.out, reference.out) << "seed " << seed << ": " << text;
+            EXPECT_EQ(support::entries(out), reference.solutions)
+                << "seed " << seed << ": " << text;
+        }
     }
     set_fibre_audit(false);
 }
@@ -265,6 +292,7 @@ const ProfileCase kProfiles[] = {
     {"NegativeRight", Profile::NegativeRight, 500000, 40},
     {"Large", Profile::Large, 600000, 30},
     {"ColumnMultiple", Profile::ColumnMultiple, 700000, 50},
+    {"Broad", Profile::Broad, 800000, 20},
 };
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(kProfiles),
@@ -280,6 +308,7 @@ const ProfileCase kStructuredProfiles[] = {
     {"NegativeRight", Profile::NegativeRight, 500000, 40},
     {"Large", Profile::Large, 600000, 5},
     {"ColumnMultiple", Profile::ColumnMultiple, 700000, 50},
+    {"Broad", Profile::Broad, 800000, 20},
 };
 
 INSTANTIATE_TEST_SUITE_P(Profiles, StructuredAudit, testing::ValuesIn(kStructuredProfiles),
