@@ -34,6 +34,23 @@ constexpr double kStructureSeconds = 60;
 // Systems with fewer unknowns have few column sets: the normal forms in their cached bases
 // answer them faster than the whole structure is computed.
 constexpr int kStructureUnknowns = 12;
+// Coefficients from this size on can make 4ti2's 64-bit arithmetic wrap inside its bases,
+// where Normaliz computes exactly.
+constexpr IntegerType kLargeCoefficient = IntegerType{1} << 16;
+
+bool wants_structure(const _4ti2_::VectorArray& A) {
+    if (A.get_size() >= kStructureUnknowns) {
+        return true;
+    }
+    for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
+        for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
+            if (A[i][j] >= kLargeCoefficient || A[i][j] <= -kLargeCoefficient) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 // A stream buffer that accepts and drops everything.
 class NullBuffer : public std::streambuf {
@@ -226,8 +243,8 @@ int main(int argc, char** argv) {
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
     SolutionStructure structure;
-    const bool structured = A.get_size() >= kStructureUnknowns &&
-                            solution_structure(A, b, flag, 1, kStructureSeconds, structure) != 0;
+    const bool structured =
+        wants_structure(A) && solution_structure(A, b, flag, 1, kStructureSeconds, structure) != 0;
     const int solved =
         fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
                     structured && flag != 0 ? &structure.minimal : nullptr, solutions);
