@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whichever build and test dependencies are missing.
-# Usage: scripts/install-deps.sh [--test]   (--test adds the lint tools the test run uses)
+# Usage: scripts/install-deps.sh [--test] [--bench]
+#   --test   adds the lint tools the test run uses
+#   --bench  adds what bench/run.sh runs: Normaliz, Python and GNU time (4ti2 is always there)
 set -euo pipefail
 
 packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev cmake g++ make libgtest-dev)
-if [ "${1:-}" = "--test" ]; then
-    packages+=(clang-format clang-tidy)
-fi
+for flag in "$@"; do
+    case $flag in
+        --test) packages+=(clang-format clang-tidy) ;;
+        --bench) packages+=(normaliz python3 time) ;;
+        *) echo "scripts/install-deps.sh: unknown argument '$flag' (--test, --bench)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
