@@ -582,9 +582,12 @@ def memory_cell(runs):
 
 
 def known_cell(result):
+    """The known count and its source, and the source of the known set when that differs."""
     if result.known is None:
         return "-"
-    return f"{result.known} ({result.known_source})"
+    if result.reference_set is None or result.reference_source == result.known_source:
+        return f"{result.known} ({result.known_source})"
+    return f"{result.known} ({result.known_source}; set: {result.reference_source})"
 
 
 def table(results, limit, requested):
