@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Runs brenvik and 4ti2-zsolve on the benchmark instances and on seeded generated systems of
-# growing size, and prints one table row per system on stdout (progress goes to stderr).
+# Runs brenvik, its reference search, 4ti2-zsolve and Normaliz on the benchmark instances and on
+# seeded generated systems of growing size, and prints a markdown table on stdout (progress goes
+# to stderr). Exits 1 when a run's solutions or output disagree with what is known.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
     cat <<EOF
-usage: bench/run.sh [--quick] [--limit SECONDS] [--runs N] [--benchmarks DIR] [--solver PATH]
-                    [--work DIR]
+usage: bench/run.sh [--quick] [--only NAME[,NAME...]] [--limit SECONDS] [--runs N]
+                    [--benchmarks DIR] [--solver PATH] [--reference PATH] [--work DIR]
 
   --quick            only the small systems (a smoke run of a few seconds)
+  --only NAMES       only the named systems (instance folders or generated ones, such as
+                     h06_nmz_2equations,gen_3x10); with --quick, only those of them that are small
   --limit SECONDS    per-run time limit; a run past it is killed and shown as "timeout"
                      (default 120)
   --runs N           times are the median of up to N runs; a run over 10 s is not repeated
                      (default 3)
-  --benchmarks DIR   instance folders (default \$BRENVIK_BENCHMARKS, else ../shared/benchmarks
-                     from the repository root)
+  --benchmarks DIR   instance folders (default \$BRENVIK_BENCHMARKS, else bench/instances)
   --solver PATH      the brenvik binary (default \$BRENVIK_SOLVER, else build/brenvik)
+  --reference PATH   the driver on the reference search (default \$BRENVIK_REFERENCE, else
+                     build/brenvik_reference)
   --work DIR         generated systems and run outputs (default \$BRENVIK_BENCH_WORK, else
                      bench/results)
 EOF
@@ -25,8 +29,10 @@ EOF
 quick=0
 limit=120
 runs=3
-benchmarks=${BRENVIK_BENCHMARKS:-$root/../shared/benchmarks}
+only=
+benchmarks=${BRENVIK_BENCHMARKS:-$root/bench/instances}
 solver=${BRENVIK_SOLVER:-$root/build/brenvik}
+reference=${BRENVIK_REFERENCE:-$root/build/brenvik_reference}
 work=${BRENVIK_BENCH_WORK:-$root/bench/results}
 
 need_value() {
@@ -39,10 +45,12 @@ need_value() {
 while [[ $# -gt 0 ]]; do
     case $1 in
         --quick) quick=1 ;;
+        --only) need_value "$@"; only=$2; shift ;;
         --limit) need_value "$@"; limit=$2; shift ;;
         --runs) need_value "$@"; runs=$2; shift ;;
         --benchmarks) need_value "$@"; benchmarks=$2; shift ;;
         --solver) need_value "$@"; solver=$2; shift ;;
+        --reference) need_value "$@"; reference=$2; shift ;;
         --work) need_value "$@"; work=$2; shift ;;
         -h | --help) usage; exit 0 ;;
         *) echo "bench/run.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
@@ -58,25 +66,35 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
     echo "bench/run.sh: --runs needs a positive whole number, not '$runs'" >&2
     exit 2
 fi
-if [[ ! -x $solver ]]; then
-    echo "bench/run.sh: no solver at $solver; build it first:" >&2
-    echo "  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j2" >&2
-    exit 2
-fi
+for binary in "$solver" "$reference"; do
+    if [[ ! -x $binary ]]; then
+        echo "bench/run.sh: no solver at $binary; build it first:" >&2
+        echo "  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j2" >&2
+        exit 2
+    fi
+done
 if [[ ! -d $benchmarks ]]; then
     echo "bench/run.sh: no benchmark folder at $benchmarks (see --benchmarks)" >&2
     exit 2
 fi
-for tool in python3 4ti2-zsolve; do
+missing=()
+for tool in python3 4ti2-zsolve normaliz; do
     if ! command -v "$tool" >/dev/null; then
-        echo "bench/run.sh: $tool is not installed" >&2
-        exit 2
+        missing+=("$tool")
     fi
 done
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "bench/run.sh: not installed: ${missing[*]} (Debian packages python3, 4ti2, normaliz);" >&2
+    echo "  scripts/install-deps.sh --bench installs them" >&2
+    exit 2
+fi
 
 args=(--limit "$limit" --runs "$runs" --benchmarks "$benchmarks" --solver "$solver"
-      --work "$work")
+      --reference "$reference" --work "$work")
 if [[ $quick == 1 ]]; then
     args+=(--quick)
+fi
+if [[ -n $only ]]; then
+    args+=(--only "$only")
 fi
 exec python3 "$root/bench/bench.py" "${args[@]}"

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whichever build and test dependencies are missing.
-# Usage: scripts/install-deps.sh [--test]   (--test adds the lint tools and the clang fuzzing
-# toolchain that the test run uses)
+# Usage: scripts/install-deps.sh [--test] [--bench]
+#   --test   adds the lint tools and the clang fuzzing toolchain that the test run uses
+#   --bench  adds what bench/run.sh runs: Normaliz, Python and GNU time (4ti2 is always there)
 set -euo pipefail
 
-packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev libnormaliz-dev cmake g++ make libgtest-dev groff-base)
-if [ "${1:-}" = "--test" ]; then
-    packages+=(clang-format clang-tidy man-db clang libclang-rt-14-dev)
-fi
+packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev libnormaliz-dev cmake g++ make libgtest-dev
+          groff-base)
+for flag in "$@"; do
+    case $flag in
+        --test) packages+=(clang-format clang-tidy man-db clang libclang-rt-14-dev) ;;
+        --bench) packages+=(normaliz python3 time) ;;
+        *) echo "scripts/install-deps.sh: unknown argument '$flag' (--test, --bench)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
