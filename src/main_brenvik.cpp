@@ -29,6 +29,7 @@
 
 namespace {
 
+#ifndef BRENVIK_REFERENCE_SEARCH
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
 // Systems with fewer unknowns have few column sets: the normal forms in their cached bases
@@ -51,6 +52,7 @@ bool wants_structure(const _4ti2_::VectorArray& A) {
     }
     return false;
 }
+#endif
 
 // A stream buffer that accepts and drops everything.
 class NullBuffer : public std::streambuf {
