@@ -150,7 +150,8 @@ void out_of_memory() {
 double physical_memory_bytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page_size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * page_size : 0.0;
+    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * static_cast<double>(page_size)
+                                      : 0.0;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

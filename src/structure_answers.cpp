@@ -287,7 +287,7 @@ int fixed_least_point(const VectorArray* M, const std::vector<int>& minimal_rows
             remaining[t] -= m.amount[t];
         }
         std::vector<IntegerType> sum(static_cast<std::size_t>(n), 0);
-        if (m.row >= 0) {
+        if (M != nullptr && m.row >= 0) {
             for (Index j = 0; j < n; ++j) {
                 sum[static_cast<std::size_t>(j)] = (*M)[m.row][j];
             }
