@@ -665,6 +665,20 @@ void reference_filter(const Candidates& candidates, std::list<Vector>& out) {
     }
 }
 
+// Moves the filtered candidates `kept` to the end of out; in audit mode they must be the
+// reference filter's.
+void deliver_filtered(const Candidates& candidates, std::list<Vector>& kept,
+                      std::list<Vector>& out) {
+    if (audit) {
+        std::list<Vector> reference;
+        reference_filter(candidates, reference);
+        if (reference != kept) {
+            audit_failure("filtro final distinto");
+        }
+    }
+    out.splice(out.end(), kept);
+}
+
 struct VectorHash {
     std::size_t operator()(const Vector* v) const {
         std::size_t h = 0;
@@ -712,14 +726,7 @@ void keep_minimal_short(const Candidates& candidates, std::list<Vector>& out) {
             kept.push_back(candidates[c]);
         }
     }
-    if (audit) {
-        std::list<Vector> reference;
-        reference_filter(candidates, reference);
-        if (reference != kept) {
-            audit_failure("filtro final distinto");
-        }
-    }
-    out.splice(out.end(), kept);
+    deliver_filtered(candidates, kept, out);
 }
 
 // 64 bits that only grow with the entries of a nonnegative vector, so that the bits of u lie
@@ -804,14 +811,7 @@ void keep_minimal(const Candidates& candidates, std::list<Vector>& out) {
             kept.push_back(*distinct[c]);
         }
     }
-    if (audit) {
-        std::list<Vector> reference;
-        reference_filter(candidates, reference);
-        if (reference != kept) {
-            audit_failure("filtro final distinto");
-        }
-    }
-    out.splice(out.end(), kept);
+    deliver_filtered(candidates, kept, out);
 }
 
 int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,

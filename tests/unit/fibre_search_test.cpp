@@ -284,37 +284,27 @@ TEST_P(StructuredAudit, AgreesWithReferenceSearch) {
     set_fibre_audit(false);
 }
 
-const ProfileCase kProfiles[] = {
-    {"Small", Profile::Small, 100000, 80},
-    {"Sparse", Profile::Sparse, 200000, 50},
-    {"Wide", Profile::Wide, 300000, 30},
-    {"Homogeneous", Profile::Homogeneous, 400000, 50},
-    {"NegativeRight", Profile::NegativeRight, 500000, 40},
-    {"Large", Profile::Large, 600000, 30},
-    {"ColumnMultiple", Profile::ColumnMultiple, 700000, 50},
-    {"Broad", Profile::Broad, 800000, 20},
-};
+// The profiles with their seeds and counts; `large` systems of large coefficients, whose
+// structure takes the reference search long.
+std::vector<ProfileCase> profiles(int large) {
+    return {
+        {"Small", Profile::Small, 100000, 80},
+        {"Sparse", Profile::Sparse, 200000, 50},
+        {"Wide", Profile::Wide, 300000, 30},
+        {"Homogeneous", Profile::Homogeneous, 400000, 50},
+        {"NegativeRight", Profile::NegativeRight, 500000, 40},
+        {"Large", Profile::Large, 600000, large},
+        {"ColumnMultiple", Profile::ColumnMultiple, 700000, 50},
+        {"Broad", Profile::Broad, 800000, 20},
+    };
+}
 
-INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(kProfiles),
-                         [](const testing::TestParamInfo<ProfileCase>& info) {
-                             return info.param.name;
-                         });
-// The structure of a large-coefficient system takes the reference search long: fewer of them.
-const ProfileCase kStructuredProfiles[] = {
-    {"Small", Profile::Small, 100000, 80},
-    {"Sparse", Profile::Sparse, 200000, 50},
-    {"Wide", Profile::Wide, 300000, 30},
-    {"Homogeneous", Profile::Homogeneous, 400000, 50},
-    {"NegativeRight", Profile::NegativeRight, 500000, 40},
-    {"Large", Profile::Large, 600000, 5},
-    {"ColumnMultiple", Profile::ColumnMultiple, 700000, 50},
-    {"Broad", Profile::Broad, 800000, 20},
-};
+std::string profile_name(const testing::TestParamInfo<ProfileCase>& info) {
+    return info.param.name;
+}
 
-INSTANTIATE_TEST_SUITE_P(Profiles, StructuredAudit, testing::ValuesIn(kStructuredProfiles),
-                         [](const testing::TestParamInfo<ProfileCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(profiles(30)), profile_name);
+INSTANTIATE_TEST_SUITE_P(Profiles, StructuredAudit, testing::ValuesIn(profiles(5)), profile_name);
 
 // Hand-made calls at the edges, fibre search and reference search on the same arguments.
 struct EdgeCase {
@@ -436,9 +426,6 @@ TEST_P(FibreDriver, PrintsTheReferenceBytes) {
     std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, FibreDriver, testing::ValuesIn(kProfiles),
-                         [](const testing::TestParamInfo<ProfileCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Profiles, FibreDriver, testing::ValuesIn(profiles(30)), profile_name);
 
 }  // namespace
