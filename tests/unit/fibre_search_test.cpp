@@ -284,9 +284,9 @@ TEST_P(StructuredAudit, AgreesWithReferenceSearch) {
     set_fibre_audit(false);
 }
 
-// The profiles with their seeds and counts; `large` systems of large coefficients, whose
-// structure takes the reference search long.
-std::vector<ProfileCase> profiles(int large) {
+// The profiles with their seeds and counts; `large` systems of large coefficients and `broad`
+// ones of many unknowns, on which the reference search takes long.
+std::vector<ProfileCase> profiles(int large, int broad) {
     return {
         {"Small", Profile::Small, 100000, 80},
         {"Sparse", Profile::Sparse, 200000, 50},
@@ -295,7 +295,7 @@ std::vector<ProfileCase> profiles(int large) {
         {"NegativeRight", Profile::NegativeRight, 500000, 40},
         {"Large", Profile::Large, 600000, large},
         {"ColumnMultiple", Profile::ColumnMultiple, 700000, 50},
-        {"Broad", Profile::Broad, 800000, 20},
+        {"Broad", Profile::Broad, 800000, broad},
     };
 }
 
@@ -303,8 +303,9 @@ std::string profile_name(const testing::TestParamInfo<ProfileCase>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(profiles(30)), profile_name);
-INSTANTIATE_TEST_SUITE_P(Profiles, StructuredAudit, testing::ValuesIn(profiles(5)), profile_name);
+INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(profiles(30, 10)), profile_name);
+INSTANTIATE_TEST_SUITE_P(Profiles, StructuredAudit, testing::ValuesIn(profiles(5, 4)),
+                         profile_name);
 
 // Hand-made calls at the edges, fibre search and reference search on the same arguments.
 struct EdgeCase {
@@ -426,6 +427,6 @@ TEST_P(FibreDriver, PrintsTheReferenceBytes) {
     std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, FibreDriver, testing::ValuesIn(profiles(30)), profile_name);
+INSTANTIATE_TEST_SUITE_P(Profiles, FibreDriver, testing::ValuesIn(profiles(30, 20)), profile_name);
 
 }  // namespace
