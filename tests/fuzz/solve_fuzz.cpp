@@ -1,5 +1,5 @@
 // Reads a system as the driver does and, when it is small, solves it as the driver does
-// (solXIdeal, then brenvik). Every returned vector must have one entry per unknown, be
+// (the fibre search). Every returned vector must have one entry per unknown, be
 // nonnegative and solve A x = b exactly; no two may be equal and none may lie below another.
 #include <cassert>
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
-#include "brenvik.h"
+#include "fibre_search.h"
 #include "fuzz_support.h"
 #include "inpout.h"
 
@@ -78,13 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const int n = A.get_size();
-    _4ti2_::Vector x;
-    _4ti2_::Vector bounds(n, -1);
     std::list<_4ti2_::Vector> solutions;
-    if (solXIdeal(A, b, flag, x) == 0) {
+    // The driver's search; small systems take it without the solution structure.
+    if (fibre_solve(A, b, flag, nullptr, nullptr, solutions) == 0) {
         return 0;
     }
-    brenvik(A, b, x, bounds, solutions);
     for (const _4ti2_::Vector& s : solutions) {
         assert(s.get_size() == n);
         for (int j = 0; j < n; ++j) {
