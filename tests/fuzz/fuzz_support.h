@@ -1,6 +1,7 @@
 #ifndef BRENVIK_FUZZ_SUPPORT_H
 #define BRENVIK_FUZZ_SUPPORT_H
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <streambuf>
 
 #include "groebner/Globals.h"
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
 
 namespace fuzz {
 
@@ -37,6 +40,26 @@ inline FILE* as_file(const std::uint8_t* data, std::size_t size) {
         return nullptr;
     }
     return fmemopen(const_cast<std::uint8_t*>(data), size, "r");
+}
+
+// Runs a reader of FILE streams on the input, once silenced: a system it accepts must have one
+// right-hand side per equation.
+template <class Reader>
+int read_from_file(const std::uint8_t* data, std::size_t size, Reader read) {
+    static const bool silenced = (silence(), true);
+    static_cast<void>(silenced);
+    FILE* in = as_file(data, size);
+    if (in == nullptr) {
+        return 0;
+    }
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = -1;
+    if (read(in, A, b, flag) == 1) {
+        assert(A.get_number() == b.get_size());
+    }
+    std::fclose(in);
+    return 0;
 }
 
 }  // namespace fuzz
