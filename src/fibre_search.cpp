@@ -348,22 +348,21 @@ NodeStructure child_structure(const Engine& engine, const NodeStructure& node, I
     return child;
 }
 
-// The reduced system of a node without unknown i at value k: b - k A_i and its flag.
-// False when an entry would leave the 64-bit range.
+// The reduced system of a node without unknown i at value k: b - k A_i and its flag, every
+// entry wrapped to 64 bits. False when one had to wrap.
 bool reduced_rhs(const NodeMatrix& A, const Vector& b, Index i, IntegerType k, Vector& rhs,
                  int& flag) {
     flag = 0;
+    bool exact = true;
     for (Index j = 0; j < A.rows(); ++j) {
         IntegerType step = 0;
-        if (__builtin_mul_overflow(k, A.entry(j, i), &step) ||
-            __builtin_sub_overflow(b[j], step, &rhs[j])) {
-            return false;
-        }
+        const bool wrapped = __builtin_mul_overflow(k, A.entry(j, i), &step);
+        exact = !__builtin_sub_overflow(b[j], step, &rhs[j]) && !wrapped && exact;
         if (rhs[j] != 0) {
             flag = 1;
         }
     }
-    return true;
+    return exact;
 }
 
 // The answers, value by value, of the reduced systems that fix unknown i of one node.
@@ -839,9 +838,9 @@ void try_unknown(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vec
     ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, reduced_S, node);
     for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
         copy_elements(bounds, i, reduced_bounds);
-        for (Index j = 0; j < m; ++j) {
-            reduced_b[j] = b[j] - k * A.entry(j, i);
-        }
+        int flag = 0;
+        // The wrapped values, as the reference search computes them.
+        static_cast<void>(reduced_rhs(A, b, i, k, reduced_b, flag));
         std::list<Vector> sub;
         // Fixed values only grow down the tree: past the limit the structure serves no
         // descendant, which then keeps no lists.

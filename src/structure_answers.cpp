@@ -159,6 +159,20 @@ class Splitter {
     std::vector<IntegerType> best_;
 };
 
+// Replaces x by the entries of `point` at the columns that are not fixed, in order.
+template <class Point>
+void write_free_entries(const Point& point, const std::vector<char>& fixed, Vector& x) {
+    const auto free = std::count_if(fixed.begin(), fixed.end(), [](char f) { return f == 0; });
+    Vector y(static_cast<Size>(free), 0);
+    Index c = 0;
+    for (std::size_t j = 0; j < fixed.size(); ++j) {
+        if (fixed[j] == 0) {
+            y[c++] = point[static_cast<Index>(j)];
+        }
+    }
+    replace_vector(x, y);
+}
+
 // Writes the free entries of the first of `candidates` whose fixed entries equal the values.
 int exact_row(const VectorArray& rows, const std::vector<int>& candidates,
               const std::vector<char>& fixed, const std::vector<IntegerType>& value, Vector& x) {
@@ -172,16 +186,7 @@ int exact_row(const VectorArray& rows, const std::vector<int>& candidates,
         if (j < n) {
             continue;
         }
-        Vector y(n - static_cast<Size>(
-                         std::count_if(fixed.begin(), fixed.end(), [](char f) { return f != 0; })),
-                 0);
-        Index c = 0;
-        for (Index k = 0; k < n; ++k) {
-            if (fixed[static_cast<std::size_t>(k)] == 0) {
-                y[c++] = rows[r][k];
-            }
-        }
-        replace_vector(x, y);
+        write_free_entries(rows[r], fixed, x);
         return 1;
     }
     return 0;
@@ -300,15 +305,6 @@ int fixed_least_point(const VectorArray* M, const std::vector<int>& minimal_rows
     if (splitter.best().empty()) {
         return 0;
     }
-    Vector y(n - static_cast<Size>(
-                     std::count_if(fixed.begin(), fixed.end(), [](char f) { return f != 0; })),
-             0);
-    Index c = 0;
-    for (Index j = 0; j < n; ++j) {
-        if (fixed[j] == 0) {
-            y[c++] = splitter.best()[static_cast<std::size_t>(j)];
-        }
-    }
-    replace_vector(x, y);
+    write_free_entries(splitter.best(), fixed, x);
     return 1;
 }
