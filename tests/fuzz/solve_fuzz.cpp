@@ -20,10 +20,13 @@
 namespace {
 
 // Bounds that keep one run short: larger systems make the search, not the code, the subject.
+// The pairwise check below is quadratic in the number of solutions, and x1 + ... + x5 = b
+// has C(b + 4, 4) of them: 1,820 for b = 12, but 10,626 for b = 20, which takes longer than
+// the per-input timeout under the sanitizers.
 constexpr int max_unknowns = 5;
 constexpr int max_equations = 3;
 constexpr IntegerType max_coefficient = 12;
-constexpr IntegerType max_rhs = 24;
+constexpr IntegerType max_rhs = 12;
 
 bool small(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     if (A.get_size() > max_unknowns || A.get_number() > max_equations) {
