@@ -17,7 +17,9 @@
 #include "infeasibility.h"
 #include "nsolspi_4ti2.h"
 #include "progress.h"
+#include "search_tasks.h"
 #include "structure_answers.h"
+#include "task_scheduler.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -268,9 +270,15 @@ struct HomogeneousAnswer {
     Vector x;
 };
 
+struct NodeStructure;
+
 // What the search keeps for a whole run: bases per (column set, fixed unknown) and
 // homogeneous answers per column set, each cache with a ceiling.
 struct Engine {
+    // `share`: the part of the caches' ceilings this engine may use (one per worker).
+    explicit Engine(std::size_t share = 1)
+        : bases((std::size_t{32} << 20) / share), homogeneous((std::size_t{8} << 20) / share) {}
+
     const VectorArray* original = nullptr;  // the system's matrix
     Size width = 0;                         // its unknowns
     // The solution structure, rows sorted by degree_order_less, when known: the Hilbert basis
@@ -279,9 +287,19 @@ struct Engine {
     const VectorArray* minimal = nullptr;
     SupportRows hilbert_supports;
     // About 256 MB of basis entries; homogeneous answers are small.
-    BoundedCache<std::shared_ptr<const FlatBasis>> bases{std::size_t{32} << 20};
-    BoundedCache<HomogeneousAnswer> homogeneous{std::size_t{8} << 20};
+    BoundedCache<std::shared_ptr<const FlatBasis>> bases;
+    BoundedCache<HomogeneousAnswer> homogeneous;
+    // With several workers: the scheduler that shares the nodes near the root, and the
+    // "Hsize 1" lines counted (written at the end) instead of written as they come.
+    TaskScheduler* scheduler = nullptr;
+    std::uint64_t hsize_lines = 0;
+    // For the workers' tasks: the root's right-hand side and its place in the structure.
+    const Vector* rhs = nullptr;
+    const NodeStructure* root = nullptr;
 };
+
+// Nodes fewer than this many levels below the root hand their sub-searches to the scheduler.
+constexpr std::size_t kSharedDepth = 4;
 
 // Reduced systems whose fixed values add up to more than this are answered by normal forms,
 // whose jumps over unsolvable values pay off there, and by the particular-solution finder
@@ -813,58 +831,133 @@ void keep_minimal(const Candidates& candidates, std::list<Vector>& out) {
     deliver_filtered(candidates, kept, out);
 }
 
+// The unknowns fixed on the way from the root to a node, as (original column, value): the
+// name of a node in the tasks made at it.
+using Path = std::vector<std::pair<Index, IntegerType>>;
+
+// `path`: the node's path when it may share its sub-searches with other workers, else null.
 int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
-           std::list<Vector>& out, const Columns& S, const NodeStructure* node);
+           std::list<Vector>& out, const Columns& S, const NodeStructure* node, const Path* path);
+
+// A node's columns without its unknown i.
+Columns without(const Columns& S, Index i) {
+    Columns reduced;
+    reduced.reserve(S.size() - 1);
+    for (std::size_t j = 0; j < S.size(); ++j) {
+        if (static_cast<Index>(j) != i) {
+            reduced.push_back(S[j]);
+        }
+    }
+    return reduced;
+}
+
+// The sub-search of the reduced system that fixes unknown i of a node at k, from its starting
+// solution x and its bounds (which it updates), into sub.
+void child_search(Engine& engine, const NodeMatrix& A, const Vector& b, const Columns& S,
+                  const NodeStructure* node, Index i, IntegerType k, NodeMatrix& reduced_A,
+                  const Columns& reduced_S, const Vector& x, Vector& reduced_bounds,
+                  const Path* path, std::list<Vector>& sub) {
+    Vector reduced_b(A.rows(), 0);
+    int flag = 0;
+    // The wrapped values, as the reference search computes them.
+    static_cast<void>(reduced_rhs(A, b, i, k, reduced_b, flag));
+    // Fixed values only grow down the tree: past the limit the structure serves no
+    // descendant, which then keeps no lists.
+    if (node != nullptr && node->reaches(k)) {
+        const NodeStructure child = child_structure(engine, *node, S[i], k);
+        search(engine, reduced_A, reduced_b, x, reduced_bounds, sub, reduced_S, &child, path);
+    } else {
+        search(engine, reduced_A, reduced_b, x, reduced_bounds, sub, reduced_S, nullptr, path);
+    }
+}
+
+// Appends y, with value k inserted as entry i, to the candidates.
+void append_with_value(const std::list<Vector>& sub, Index i, IntegerType k,
+                       Candidates& candidates) {
+    for (const Vector& y : sub) {
+        Vector z(y.get_size() + 1, 0);
+        for (Index j = 0; j < z.get_size(); ++j) {
+            z[j] = j < i ? y[j] : (j == i ? k : y[j - 1]);
+        }
+        candidates.push_back(std::move(z));
+    }
+}
 
 // Appends to the candidates the solutions of every solvable reduced system that fixes
 // unknown i to a value below x0[i], from lo on, with the value re-inserted.
 void try_unknown(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
                  const Columns& S, const NodeStructure* node, Index i, IntegerType lo,
                  Candidates& candidates) {
-    const Size m = A.rows();
     const Size n = A.columns();
-    Columns reduced_S;
-    reduced_S.reserve(static_cast<std::size_t>(n - 1));
-    for (Index j = 0; j < n; ++j) {
-        if (j != i) {
-            reduced_S.push_back(S[j]);
-        }
-    }
+    const Columns reduced_S = without(S, i);
     NodeMatrix reduced_A(*engine.original, reduced_S);
-    Vector reduced_b(m, 0);
     Vector reduced_x;
     Vector reduced_bounds(n - 1, 0);
-    Vector z(n, 0);
     ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, reduced_S, node);
     for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
         copy_elements(bounds, i, reduced_bounds);
-        int flag = 0;
-        // The wrapped values, as the reference search computes them.
-        static_cast<void>(reduced_rhs(A, b, i, k, reduced_b, flag));
         std::list<Vector> sub;
-        // Fixed values only grow down the tree: past the limit the structure serves no
-        // descendant, which then keeps no lists.
-        if (node != nullptr && node->reaches(k)) {
-            const NodeStructure child = child_structure(engine, *node, S[i], k);
-            search(engine, reduced_A, reduced_b, reduced_x, reduced_bounds, sub, reduced_S, &child);
-        } else {
-            search(engine, reduced_A, reduced_b, reduced_x, reduced_bounds, sub, reduced_S,
-                   nullptr);
-        }
-        for (const Vector& y : sub) {
-            for (Index j = 0; j < n; ++j) {
-                z[j] = j < i ? y[j] : (j == i ? k : y[j - 1]);
-            }
-            candidates.push_back(z);
-        }
+        child_search(engine, A, b, S, node, i, k, reduced_A, reduced_S, reduced_x, reduced_bounds,
+                     nullptr, sub);
+        append_with_value(sub, i, k, candidates);
         if (n == engine.width) {
             progress_set_solutions(candidates.size());
         }
     }
 }
 
+// The loop over a node's unknowns with each reduced system's sub-search a task of the
+// scheduler: first every value with its starting solution and bounds, as the loop finds them,
+// then the sub-searches, whose results join the candidates in the same order.
+void share_unknowns(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
+                    const Columns& S, const NodeStructure* node, const Path& path,
+                    Candidates& candidates) {
+    const Size n = A.columns();
+    std::vector<SearchTask> tasks;
+    std::vector<std::pair<Index, IntegerType>> fixed;  // each task's unknown and value
+    for (Index i = 0; i < n; ++i) {
+        const IntegerType lo = bounds[i] >= 0 ? bounds[i] + 1 : 0;
+        if (lo >= x0[i]) {
+            continue;
+        }
+        const Columns reduced_S = without(S, i);
+        NodeMatrix reduced_A(*engine.original, reduced_S);
+        Vector reduced_x;
+        ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, reduced_S, node);
+        for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
+            SearchTask task;
+            task.path = path;
+            task.path.emplace_back(S[i], k);
+            replace_vector(task.start, reduced_x);
+            replace_vector(task.bounds, Vector(n - 1, 0));
+            copy_elements(bounds, i, task.bounds);
+            tasks.push_back(std::move(task));
+            fixed.emplace_back(i, k);
+        }
+        bounds[i] = x0[i] - 1;
+    }
+    const auto own = [&](std::size_t t) {
+        const Index i = fixed[t].first;
+        const Columns reduced_S = without(S, i);
+        NodeMatrix reduced_A(*engine.original, reduced_S);
+        Vector reduced_bounds(tasks[t].bounds);
+        TaskResult result;
+        child_search(engine, A, b, S, node, i, fixed[t].second, reduced_A, reduced_S,
+                     tasks[t].start, reduced_bounds, &tasks[t].path, result.solutions);
+        return result;
+    };
+    const std::vector<TaskResult> results = engine.scheduler->run_group(tasks, path.size(), own);
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        append_with_value(results[t].solutions, fixed[t].first, fixed[t].second, candidates);
+        engine.hsize_lines += results[t].hsize_lines;
+    }
+    if (n == engine.width) {
+        progress_set_solutions(candidates.size());
+    }
+}
+
 int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
-           std::list<Vector>& out, const Columns& S, const NodeStructure* node) {
+           std::list<Vector>& out, const Columns& S, const NodeStructure* node, const Path* path) {
     const Size n = A.columns();
     progress_add_nodes(1);
     if (n == 0) {
@@ -878,12 +971,18 @@ int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& b
     Candidates candidates;
     candidates.push_back(x0);
     if (n == 1) {
-        std::cout << "Hsize 1\n";
+        if (engine.scheduler != nullptr) {
+            ++engine.hsize_lines;
+        } else {
+            std::cout << "Hsize 1\n";
+        }
         IntegerType k = 0;
         if (simple_case_solution(A.matrix(), b, k) == 0) {
             return 0;
         }
         candidates.emplace_back(1, k);
+    } else if (engine.scheduler != nullptr && path != nullptr && path->size() < kSharedDepth) {
+        share_unknowns(engine, A, b, x0, bounds, S, node, *path, candidates);
     } else {
         for (Index i = 0; i < n; ++i) {
             const IntegerType lo = bounds[i] >= 0 ? bounds[i] + 1 : 0;
@@ -896,6 +995,92 @@ int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& b
     }
     keep_minimal(candidates, out);
     return 1;
+}
+
+// A task taken by a worker: its node rebuilt from the path, then its sub-search.
+TaskResult run_task(Engine& engine, const SearchTask& task) {
+    Columns S;
+    for (Index j = 0; j < engine.width; ++j) {
+        S.push_back(j);
+    }
+    Vector b(*engine.rhs);
+    const bool has_root = engine.root != nullptr;
+    NodeStructure structure = has_root ? *engine.root : NodeStructure();
+    bool structured = has_root;
+    for (const auto& [column, value] : task.path) {
+        const auto at = std::lower_bound(S.begin(), S.end(), column);
+        const auto i = static_cast<Index>(at - S.begin());
+        const NodeMatrix A(*engine.original, S);
+        Vector reduced_b(A.rows(), 0);
+        int flag = 0;
+        static_cast<void>(reduced_rhs(A, b, i, value, reduced_b, flag));
+        b = reduced_b;
+        if (structured && structure.reaches(value)) {
+            structure = child_structure(engine, structure, column, value);
+        } else {
+            structured = false;
+        }
+        S.erase(at);
+    }
+    NodeMatrix A(*engine.original, S);
+    Vector bounds(task.bounds);
+    const std::uint64_t outer = engine.hsize_lines;
+    engine.hsize_lines = 0;
+    TaskResult result;
+    search(engine, A, b, task.start, bounds, result.solutions, S,
+           structured ? &structure : nullptr, &task.path);
+    result.hsize_lines = engine.hsize_lines;
+    engine.hsize_lines = outer;
+    return result;
+}
+
+double worker_start_delay = 0.01;
+
+// The search from the root on `workers` threads: the nodes near the root share their
+// sub-searches, every worker with an engine of its own; the "Hsize 1" lines are written
+// once the search is over.
+int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x,
+               Vector& bounds, std::list<Vector>& out, const Columns& S,
+               const NodeStructure* root, int workers) {
+    if (workers <= 1) {
+        return search(engine, matrix, b, x, bounds, out, S, root, nullptr);
+    }
+    engine.rhs = &b;
+    engine.root = root;
+    std::vector<std::unique_ptr<Engine>> helpers;
+    for (int w = 1; w < workers; ++w) {
+        auto helper = std::make_unique<Engine>(static_cast<std::size_t>(workers));
+        helper->original = engine.original;
+        helper->width = engine.width;
+        helper->hilbert = engine.hilbert;
+        helper->minimal = engine.minimal;
+        helper->hilbert_supports = engine.hilbert_supports;
+        helper->rhs = engine.rhs;
+        helper->root = engine.root;
+        helpers.push_back(std::move(helper));
+    }
+    int found = 0;
+    {
+        TaskScheduler scheduler(workers, worker_start_delay,
+                                [&engine, &helpers](const SearchTask& task, int worker) {
+                                    Engine& own = worker == 0
+                                                      ? engine
+                                                      : *helpers[static_cast<std::size_t>(worker - 1)];
+                                    return run_task(own, task);
+                                });
+        engine.scheduler = &scheduler;
+        for (auto& helper : helpers) {
+            helper->scheduler = &scheduler;
+        }
+        const Path top;
+        found = search(engine, matrix, b, x, bounds, out, S, root, &top);
+        engine.scheduler = nullptr;
+    }
+    for (std::uint64_t line = 0; line < engine.hsize_lines; ++line) {
+        std::cout << "Hsize 1\n";
+    }
+    engine.hsize_lines = 0;
+    return found;
 }
 
 }  // namespace
@@ -922,11 +1107,11 @@ int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::li
         S.push_back(j);
     }
     NodeMatrix matrix(A, S);
-    return search(engine, matrix, b, x0, bounds, out, S, nullptr);
+    return search(engine, matrix, b, x0, bounds, out, S, nullptr, nullptr);
 }
 
 int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
-                const VectorArray* minimal, std::list<Vector>& out) {
+                const VectorArray* minimal, std::list<Vector>& out, int workers) {
     const Size n = A.get_size();
     if (hilbert == nullptr || (flag != 0 && minimal == nullptr) || n == 0 ||
         hilbert->get_size() != n || (minimal != nullptr && minimal->get_size() != n)) {
@@ -935,7 +1120,15 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
             return 0;
         }
         Vector bounds(n, -1);
-        fibre_brenvik(A, b, x, bounds, out);
+        Engine engine;
+        engine.original = &A;
+        engine.width = n;
+        Columns S;
+        for (Index j = 0; j < n; ++j) {
+            S.push_back(j);
+        }
+        NodeMatrix matrix(A, S);
+        run_search(engine, matrix, b, x, bounds, out, S, nullptr, workers);
         return 1;
     }
     VectorArray H(*hilbert);
@@ -985,10 +1178,14 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
     }
     Vector bounds(n, -1);
     NodeMatrix matrix(A, S);
-    search(engine, matrix, b, x, bounds, out, S, &root);
+    run_search(engine, matrix, b, x, bounds, out, S, &root, workers);
     return 1;
 }
 
 void set_fibre_audit(bool on) {
     audit = on;
+}
+
+void set_worker_start_delay(double seconds) {
+    worker_start_delay = seconds;
 }

@@ -26,6 +26,7 @@
 #include "nsolspi_4ti2.h"
 #include "progress.h"
 #include "solution_structure.h"
+#include "task_scheduler.h"
 
 namespace {
 
@@ -245,12 +246,15 @@ int main(int argc, char** argv) {
 #else
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
+    // Every processor the process may run on: first Normaliz's threads, then the search's.
+    const int workers = available_processors();
     SolutionStructure structure;
     const bool structured =
-        wants_structure(A) && solution_structure(A, b, flag, 1, kStructureSeconds, structure) != 0;
+        wants_structure(A) &&
+        solution_structure(A, b, flag, workers, kStructureSeconds, structure) != 0;
     const int solved =
         fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
-                    structured && flag != 0 ? &structure.minimal : nullptr, solutions);
+                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, workers);
     if (solved == 0) {
         progress_stop();
         return 0;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 #include <list>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -553,7 +554,13 @@ int probe_solutions(VectorArray& A, int flag, std::list<Vector> L) {
     return 1;
 }
 
+std::recursive_mutex& fourti2_mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 int groebner_reduced_basis(VectorArray& A, VectorArray& cost, VectorArray& gb) {
+    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
     _4ti2_::Feasible lattice = kernel_lattice(A, ranked_first(cost));
     if (!has_basis(lattice)) {
         gb = VectorArray(0, A.get_size(), 0);
@@ -566,6 +573,7 @@ int groebner_reduced_basis(VectorArray& A, VectorArray& cost, VectorArray& gb) {
 
 int groebner_reduced_basis(VectorArray& /*A*/, VectorArray& cost, _4ti2_::GeneratingSet& gs,
                            VectorArray& gb) {
+    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
     _4ti2_::Globals::minimal = false;
     _4ti2_::GroebnerBasis basis(gs, &cost);
     gb = basis.get_groebner_basis();
@@ -630,6 +638,7 @@ int minimal(const Vector& v, const std::list<Vector>& L) {
 }
 
 int brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
+    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
     const Size m = A.get_number();
     const Size n = A.get_size();
     if (n == 1) {
@@ -713,6 +722,7 @@ int brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
 }
 
 int hom_brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
+    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
     const Size n = A.get_size();
     if (n == 1) {
         // A zero column has the one minimal nonzero solution (1); any other only 0.

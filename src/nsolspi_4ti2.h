@@ -2,6 +2,7 @@
 #define BRENVIK_NSOLSPI_4TI2_H
 
 #include <list>
+#include <mutex>
 
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
@@ -33,6 +34,11 @@ int simple_case_solution(_4ti2_::VectorArray& A, IntegerType& k);
 int probe_solution(_4ti2_::VectorArray& A, int flag, _4ti2_::Vector& x);
 // Probes every vector of L in order; returns 1.
 int probe_solutions(_4ti2_::VectorArray& A, int flag, std::list<_4ti2_::Vector> L);
+
+// 4ti2 keeps process-wide state (its globals, its output stream, static members used during
+// reduction): every call into its algorithms holds this lock. The routines below take it
+// themselves; a caller that uses 4ti2's algorithms directly from several threads takes it too.
+std::recursive_mutex& fourti2_mutex();
 
 // The reduced Groebner basis of the lattice ideal of ker(A) for the term order of `cost`
 // replaces gb; an empty gb when ker(A) = {0}. Returns 1 when gb has a vector, else 0.

@@ -1,0 +1,37 @@
+#ifndef BRENVIK_SEARCH_TASKS_H
+#define BRENVIK_SEARCH_TASKS_H
+
+#include <cstdint>
+#include <list>
+#include <utility>
+#include <vector>
+
+#include "groebner/Vector.h"
+
+// The unit of work of a parallel search: the sub-search at one node of the search tree. A
+// task names its node by the unknowns fixed on the way from the root, so that whoever holds
+// the system (and its solution structure, when there is one) can rebuild the node; it assumes
+// nothing shared with the process that made it.
+struct SearchTask {
+    // (original column, value) of each unknown fixed from the root down, in order.
+    std::vector<std::pair<_4ti2_::Index, IntegerType>> path;
+    // The node's starting solution and bounds, one entry per unknown left (ascending).
+    _4ti2_::Vector start;
+    _4ti2_::Vector bounds;
+};
+
+// What a task returns: its node's minimal solutions, in the order the search gives them, and
+// the number of "Hsize 1" lines its sub-search wrote.
+struct TaskResult {
+    std::list<_4ti2_::Vector> solutions;
+    std::uint64_t hsize_lines = 0;
+};
+
+// Flat encodings for a transport that moves bytes (pipes, messages between machines); decode
+// returns false, the target unspecified, for a sequence that is not a whole encoding.
+std::vector<std::int64_t> encode_task(const SearchTask& task);
+bool decode_task(const std::vector<std::int64_t>& data, SearchTask& task);
+std::vector<std::int64_t> encode_result(const TaskResult& result);
+bool decode_result(const std::vector<std::int64_t>& data, TaskResult& result);
+
+#endif
