@@ -1027,8 +1027,8 @@ TaskResult run_task(Engine& engine, const SearchTask& task) {
     const std::uint64_t outer = engine.hsize_lines;
     engine.hsize_lines = 0;
     TaskResult result;
-    search(engine, A, b, task.start, bounds, result.solutions, S,
-           structured ? &structure : nullptr, &task.path);
+    search(engine, A, b, task.start, bounds, result.solutions, S, structured ? &structure : nullptr,
+           &task.path);
     result.hsize_lines = engine.hsize_lines;
     engine.hsize_lines = outer;
     return result;
@@ -1039,9 +1039,8 @@ double worker_start_delay = 0.01;
 // The search from the root on `workers` threads: the nodes near the root share their
 // sub-searches, every worker with an engine of its own; the "Hsize 1" lines are written
 // once the search is over.
-int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x,
-               Vector& bounds, std::list<Vector>& out, const Columns& S,
-               const NodeStructure* root, int workers) {
+int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, Vector& bounds,
+               std::list<Vector>& out, const Columns& S, const NodeStructure* root, int workers) {
     if (workers <= 1) {
         return search(engine, matrix, b, x, bounds, out, S, root, nullptr);
     }
@@ -1061,13 +1060,11 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x,
     }
     int found = 0;
     {
-        TaskScheduler scheduler(workers, worker_start_delay,
-                                [&engine, &helpers](const SearchTask& task, int worker) {
-                                    Engine& own = worker == 0
-                                                      ? engine
-                                                      : *helpers[static_cast<std::size_t>(worker - 1)];
-                                    return run_task(own, task);
-                                });
+        TaskScheduler scheduler(
+            workers, worker_start_delay, [&engine, &helpers](const SearchTask& task, int worker) {
+                Engine& own = worker == 0 ? engine : *helpers[static_cast<std::size_t>(worker - 1)];
+                return run_task(own, task);
+            });
         engine.scheduler = &scheduler;
         for (auto& helper : helpers) {
             helper->scheduler = &scheduler;

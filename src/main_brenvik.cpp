@@ -1,5 +1,6 @@
 #include "main_brenvik.h"
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstddef>
@@ -39,6 +40,9 @@ constexpr int kStructureUnknowns = 12;
 // Coefficients from this size on can make 4ti2's 64-bit arithmetic wrap inside its bases,
 // where Normaliz computes exactly.
 constexpr IntegerType kLargeCoefficient = IntegerType{1} << 16;
+// Normaliz's threads beyond this many made its structure slower, not faster, on the
+// benchmark systems.
+constexpr int kStructureThreads = 8;
 
 bool wants_structure(const _4ti2_::VectorArray& A) {
     if (A.get_size() >= kStructureUnknowns) {
@@ -250,8 +254,8 @@ int main(int argc, char** argv) {
     const int workers = available_processors();
     SolutionStructure structure;
     const bool structured =
-        wants_structure(A) &&
-        solution_structure(A, b, flag, workers, kStructureSeconds, structure) != 0;
+        wants_structure(A) && solution_structure(A, b, flag, std::min(workers, kStructureThreads),
+                                                 kStructureSeconds, structure) != 0;
     const int solved =
         fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
                     structured && flag != 0 ? &structure.minimal : nullptr, solutions, workers);

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "datman.h"
-
 using _4ti2_::Index;
 using _4ti2_::Vector;
 

@@ -307,6 +307,46 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FibreAudit, testing::ValuesIn(profiles(30, 10
 INSTANTIATE_TEST_SUITE_P(Profiles, StructuredAudit, testing::ValuesIn(profiles(5, 4)),
                          profile_name);
 
+// The driver's search on 1, 2 and 8 workers, started at once, with the audit on: the same
+// "Hsize 1" lines and solutions as the reference search, without the structure and with the
+// one Normaliz computes (even and odd seeds).
+class FibreWorkers : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(FibreWorkers, PrintTheReferenceOutput) {
+    support::silence_4ti2();
+    set_fibre_audit(true);
+    set_worker_start_delay(0);
+    const ProfileCase& c = GetParam();
+    const auto count = static_cast<unsigned>(system_count(c));
+    for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
+        const std::string text = equation_text(random_system(c.profile, seed + 70000));
+        const SearchResult reference = run(text, solXIdeal, brenvik);
+        std::istringstream in(text);
+        _4ti2_::VectorArray A;
+        _4ti2_::Vector b;
+        int flag = 0;
+        ASSERT_EQ(read_long_equations(in, A, b, flag), 1);
+        SolutionStructure structure;
+        const bool structured =
+            seed % 2 == 0 && solution_structure(A, b, flag, 1, 0, structure) == 1;
+        for (const int workers : {1, 2, 8}) {
+            std::list<_4ti2_::Vector> out;
+            const support::Captured printed = support::capture([&] {
+                fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
+                            structured ? &structure.minimal : nullptr, out, workers);
+            });
+            EXPECT_EQ(printed.out, reference.out)
+                << workers << " workers, seed " << seed << ": " << text;
+            EXPECT_EQ(support::entries(out), reference.solutions)
+                << workers << " workers, seed " << seed << ": " << text;
+        }
+    }
+    set_worker_start_delay(0.01);
+    set_fibre_audit(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FibreWorkers, testing::ValuesIn(profiles(4, 4)), profile_name);
+
 // Hand-made calls at the edges, fibre search and reference search on the same arguments.
 struct EdgeCase {
     std::string name;
