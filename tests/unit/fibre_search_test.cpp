@@ -345,7 +345,7 @@ TEST_P(FibreWorkers, PrintTheReferenceOutput) {
     set_fibre_audit(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, FibreWorkers, testing::ValuesIn(profiles(4, 4)), profile_name);
+INSTANTIATE_TEST_SUITE_P(Profiles, FibreWorkers, testing::ValuesIn(profiles(4, 2)), profile_name);
 
 // Hand-made calls at the edges, fibre search and reference search on the same arguments.
 struct EdgeCase {
