@@ -2,13 +2,16 @@
 the entry point.
 
 For every system: its size, the known number of minimal solutions, the median wall time of each
-of the four solvers, the ratios between them, brenvik's peak memory, and a check of every
-finished run: its solutions against the known set or count, and brenvik's output against the
-reference search's, byte for byte. A markdown table goes to stdout, progress to stderr; the exit
-status is 1 when any check failed.
+of the four solvers (or of those chosen with --solvers), the ratios between them, brenvik's peak
+memory, and a check of every finished run: its solutions against the known set or count, and
+brenvik's output against the reference search's, byte for byte. With --cores N every run is
+pinned to the first N processors of this process's affinity and Normaliz gets N threads. A
+markdown table goes to stdout (and, with --json, the times to a file), progress to stderr; the
+exit status is 1 when any check failed.
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -232,8 +235,9 @@ def time_works():
 
 
 class Runner:
-    def __init__(self, limit):
+    def __init__(self, limit, pin):
         self.limit = limit
+        self.pin = pin  # prefix of every command, such as ["taskset", "-c", "0,1"], or []
         self.use_time = time_works()
 
     def run(self, argv, stdout_path, stderr_path, cwd=None):
@@ -241,6 +245,7 @@ class Runner:
         past the time limit the group is killed. Peak memory comes from GNU time's report
         when it is installed, else from the rusage of the child."""
         report = stdout_path.with_suffix(".time")
+        argv = self.pin + argv
         if self.use_time:
             report.unlink(missing_ok=True)
             argv = [TIME, "-v", "-o", str(report)] + argv
@@ -392,15 +397,22 @@ class Result:
 
 
 class Tools:
-    def __init__(self, reference, solver, limit, runs):
+    def __init__(self, reference, solver, limit, runs, solvers, cpus):
+        """cpus: the processors every run is pinned to, or None for no pinning."""
         self.binary = {"reference": reference, "brenvik": solver}
-        self.runner = Runner(limit)
+        pin = ["taskset", "-c", ",".join(map(str, cpus))] if cpus else []
+        self.runner = Runner(limit, pin)
         self.runs = runs
+        self.solvers = solvers
+        self.cpus = cpus
+        self.normaliz_threads = len(cpus) if cpus else 1
 
 
 def run_drivers(system, tools, folder, result):
     equations = str(system.folder / "system.eq")
     for key in ("reference", "brenvik"):
+        if key not in tools.solvers:
+            continue
         argv = [str(tools.binary[key]), equations]
         result.runs[key] = tools.runner.repeat(lambda a=argv: a, folder, key, tools.runs)
         first = next((r for r in result.runs[key] if r.ok), None)
@@ -409,6 +421,8 @@ def run_drivers(system, tools, folder, result):
 
 
 def run_zsolve(system, tools, folder, result):
+    if "zsolve" not in tools.solvers:
+        return
     project = folder / "zsolve" / "system"
     project.parent.mkdir()
     for suffix in ("mat", "rhs", "rel", "sign"):
@@ -426,6 +440,8 @@ def run_zsolve(system, tools, folder, result):
 
 
 def run_normaliz(system, tools, folder, result):
+    if "normaliz" not in tools.solvers:
+        return
     project = folder / "normaliz" / "system"
     project.parent.mkdir()
     write_normaliz_input(project.with_suffix(".in"), system.A, system.b)
@@ -433,7 +449,7 @@ def run_normaliz(system, tools, folder, result):
 
     def argv():
         project.with_suffix(".out").unlink(missing_ok=True)
-        return ["normaliz", "-x=1"] + mode + [str(project)]
+        return ["normaliz", f"-x={tools.normaliz_threads}"] + mode + [str(project)]
 
     result.runs["normaliz"] = tools.runner.repeat(argv, folder, "normaliz", tools.runs)
     output = project.with_suffix(".out")
@@ -523,7 +539,7 @@ def check(result):
     return faults
 
 
-def check_cell(result):
+def check_cell(result, solvers):
     if result.faults:
         return "**MISMATCH**: " + "; ".join(result.faults)
     checked = [key for key in SOLVERS if key in result.found]
@@ -531,7 +547,7 @@ def check_cell(result):
         return "nothing finished"
     if result.known is None:
         return "unchecked"
-    return "ok" if len(checked) == len(SOLVERS) else "ok (checked: " + ", ".join(checked) + ")"
+    return "ok" if len(checked) == len(solvers) else "ok (checked: " + ", ".join(checked) + ")"
 
 
 def format_seconds(seconds):
@@ -554,6 +570,8 @@ def format_ratio(ratio):
 
 def time_cell(runs, requested):
     """The median time, with the number of runs behind it when that is fewer than requested."""
+    if not runs:
+        return "skipped"
     failure = Result.failure(runs)
     if failure is not None:
         return failure.describe()
@@ -590,7 +608,7 @@ def known_cell(result):
     return f"{result.known} ({result.known_source}; set: {result.reference_source})"
 
 
-def table(results, limit, requested):
+def table(results, limit, requested, solvers):
     header = ["system", "m x n", "known", "reference s", "brenvik s", "zsolve s", "normaliz s",
               "reference / brenvik", "brenvik / zsolve", "brenvik / normaliz", "brenvik MB",
               "check"]
@@ -611,7 +629,7 @@ def table(results, limit, requested):
             ratio_cell(runs["brenvik"], runs["zsolve"], limit),
             ratio_cell(runs["brenvik"], runs["normaliz"], limit),
             memory_cell(runs["brenvik"]),
-            check_cell(result),
+            check_cell(result, solvers),
         ]
         lines.append("| " + " | ".join(row) + " |")
     return "\n".join(lines)
@@ -645,19 +663,27 @@ def select(systems, only):
     return [system for system in systems if system.name in names]
 
 
-def print_report(results, args, runner, work):
-    memory = ("GNU time" if runner.use_time
+def pinning(tools):
+    if not tools.cpus:
+        return "not pinned"
+    return f"every run pinned to {len(tools.cpus)} of them (`taskset -c {tools.runner.pin[2]}`)"
+
+
+def print_report(results, args, tools, work):
+    memory = ("GNU time" if tools.runner.use_time
               else "rusage; without GNU time it may include the spawning Python's own size")
     print(f"Benchmark, {time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} cores,"
-          f" {tool_versions()}; time limit {args.limit:g} s per run.")
+          f" {pinning(tools)}, {tool_versions()}; time limit {args.limit:g} s per run.")
     print()
-    print(table(results, args.limit, args.runs))
+    print(table(results, args.limit, args.runs, tools.solvers))
     print()
     print(f"- Wall times in seconds: median of {args.runs} runs, or of the (k) that ran when one"
-          f" took over {SLOW_SECONDS:g} s or failed; `timeout` = killed at the limit.")
+          f" took over {SLOW_SECONDS:g} s or failed; `timeout` = killed at the limit"
+          + ("." if len(tools.solvers) == len(SOLVERS) else "; `skipped` = not run (--solvers)."))
     print("- reference = the driver on the reference search (`build/brenvik_reference`);"
-          " zsolve = `4ti2-zsolve`; normaliz = `normaliz -x=1`, with `-d` (dual algorithm) for"
-          " homogeneous systems, its default (module generators) for inhomogeneous ones.")
+          f" zsolve = `4ti2-zsolve`; normaliz = `normaliz -x={tools.normaliz_threads}`, with `-d`"
+          " (dual algorithm) for homogeneous systems, its default (module generators) for"
+          " inhomogeneous ones.")
     print("- Ratios are of median times; `>r` or `<r` is a bound against a timeout."
           f" brenvik MB = brenvik's peak resident set size ({memory}).")
     print("- known = the known count: the instance README's, else the size of the instance's"
@@ -679,6 +705,54 @@ def print_report(results, args, runner, work):
         print(f"- All checks passed on {len(results)} systems.")
 
 
+def write_json(path, results, tools):
+    """The times and faults for other scripts (bench/scaling.py): per system and solver the
+    median time, its table cell, and the output files and exit status of the first run."""
+    systems = []
+    for result in results:
+        solvers = {}
+        for key in tools.solvers:
+            runs = result.runs[key]
+            solvers[key] = {
+                "seconds": Result.median(runs),
+                "timed_out": bool(runs) and runs[0].timed_out,
+                "cell": time_cell(runs, tools.runs),
+                "stdout": str(runs[0].stdout) if runs and runs[0].ended else None,
+                "stderr": str(runs[0].stderr) if runs and runs[0].ended else None,
+                "exit_code": runs[0].exit_code if runs else None,
+            }
+        systems.append({"name": result.system.name,
+                        "size": f"{result.system.m}x{result.system.n}",
+                        "known": result.known, "faults": result.faults, "solvers": solvers})
+    report = {"cpus": tools.cpus, "normaliz_threads": tools.normaliz_threads,
+              "runs": tools.runs, "systems": systems}
+    path.write_text(json.dumps(report, indent=1) + "\n")
+
+
+def chosen_solvers(text):
+    """The solvers named in `text` (comma-separated), in the table's order; None when a name is
+    unknown."""
+    names = [name for name in text.split(",") if name]
+    unknown = [name for name in names if name not in SOLVERS]
+    if unknown or not names:
+        print(f"bench: --solvers takes names among {', '.join(SOLVERS)}, not '{text}'",
+              file=sys.stderr)
+        return None
+    return [key for key in SOLVERS if key in names]
+
+
+def pinned_cpus(cores):
+    """The first `cores` processors of this process's affinity, or None when not pinning."""
+    if cores is None:
+        return None
+    available = sorted(os.sched_getaffinity(0))
+    if not 1 <= cores <= len(available):
+        print(f"bench: --cores {cores}: this process may run on {len(available)} processors",
+              file=sys.stderr)
+        return None
+    return available[:cores]
+
+
 def main():
     parser = argparse.ArgumentParser(
         description="brenvik against its reference search, 4ti2-zsolve and Normaliz")
@@ -690,10 +764,18 @@ def main():
     parser.add_argument("--reference", type=Path, required=True)
     parser.add_argument("--work", type=Path, required=True)
     parser.add_argument("--only", default="")
+    parser.add_argument("--cores", type=int, default=None)
+    parser.add_argument("--solvers", default=",".join(SOLVERS))
+    parser.add_argument("--json", type=Path, default=None)
     args = parser.parse_args()
 
+    solvers = chosen_solvers(args.solvers)
+    cpus = pinned_cpus(args.cores)
+    if solvers is None or (args.cores is not None and cpus is None):
+        return 2
     work = args.work.resolve()
-    tools = Tools(args.reference.resolve(), args.solver.resolve(), args.limit, args.runs)
+    tools = Tools(args.reference.resolve(), args.solver.resolve(), args.limit, args.runs,
+                  solvers, cpus)
     systems = select(benchmark_systems(args.benchmarks.resolve()) + generated_systems(work),
                      args.only)
     if systems is None:
@@ -707,12 +789,14 @@ def main():
               file=sys.stderr, flush=True)
         result = run_system(system, tools, work)
         results.append(result)
-        times = ", ".join(f"{key} {time_cell(result.runs[key], args.runs)}" for key in SOLVERS)
+        times = ", ".join(f"{key} {time_cell(result.runs[key], args.runs)}" for key in solvers)
         print(f" {times}", file=sys.stderr, flush=True)
         for fault in result.faults:
             print(f"  MISMATCH {system.name}: {fault}", file=sys.stderr, flush=True)
 
-    print_report(results, args, tools.runner, work)
+    print_report(results, args, tools, work)
+    if args.json is not None:
+        write_json(args.json, results, tools)
     return 1 if any(r.faults for r in results) else 0
 
 
