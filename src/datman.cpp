@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <mutex>
 #include <new>
 
 #include "groebner/Feasible.h"
@@ -203,7 +202,7 @@ namespace {
 // A generating set of the lattice ideal of ker(M), all unknowns nonnegative, standardised.
 // Empty when ker(M) = {0}: 4ti2 is not asked then, as it may abort on such a lattice.
 VectorArray lattice_generating_set(const VectorArray& M) {
-    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
+    const Fourti2Call call;
     _4ti2_::Feasible feasible = kernel_lattice(M, -1);
     if (feasible.get_basis().get_number() == 0) {
         return VectorArray(0, M.get_size(), 0);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <glpk.h>
 #include <iostream>
@@ -37,18 +38,23 @@ constexpr double kStructureSeconds = 60;
 // Systems with fewer unknowns have few column sets: the normal forms in their cached bases
 // answer them faster than the whole structure is computed.
 constexpr int kStructureUnknowns = 12;
-// Coefficients from this size on can make 4ti2's 64-bit arithmetic wrap inside its bases,
-// where Normaliz computes exactly.
-constexpr IntegerType kLargeCoefficient = IntegerType{1} << 16;
+// Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
+// arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
+// where Normaliz computes exactly and the structure answers the root without such a basis.
+constexpr IntegerType kLargeCoefficient = IntegerType{1} << 12;
+constexpr IntegerType kLargeRightSide = IntegerType{1} << 16;
 // Normaliz's threads beyond this many made its structure slower, not faster, on the
 // benchmark systems.
 constexpr int kStructureThreads = 8;
 
-bool wants_structure(const _4ti2_::VectorArray& A) {
+bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     if (A.get_size() >= kStructureUnknowns) {
         return true;
     }
     for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
+        if (b[i] >= kLargeRightSide || b[i] <= -kLargeRightSide) {
+            return true;
+        }
         for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
             if (A[i][j] >= kLargeCoefficient || A[i][j] <= -kLargeCoefficient) {
                 return true;
@@ -76,6 +82,21 @@ class NullBuffer : public std::streambuf {
 extern "C" void arithmetic_fault(int /*signal*/) {
     progress_abandon();
     static const char message[] = "Error: excepcion aritmetica en el calculo de 4ti2.\n";
+    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    _exit(1);
+}
+
+// 4ti2 ends the process itself on some of the states its 64-bit arithmetic can wrap into
+// ("Problem is unbounded."). Its words on the standard streams are dropped while it runs (see
+// Fourti2Call): end with the program's own line and status 1 instead.
+extern "C" void exit_inside_4ti2() {
+    if (!inside_fourti2()) {
+        return;
+    }
+    progress_abandon();
+    static const char message[] =
+        "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
     const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
     static_cast<void>(written);
     _exit(1);
@@ -232,6 +253,7 @@ int main(int argc, char** argv) {
     fault.sa_handler = arithmetic_fault;
     sigemptyset(&fault.sa_mask);
     sigaction(SIGFPE, &fault, nullptr);
+    std::atexit(exit_inside_4ti2);
 
     if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
         std::cerr << "Error: el sistema necesita mas memoria de la que tiene la maquina.\n";
@@ -253,9 +275,9 @@ int main(int argc, char** argv) {
     // Every processor the process may run on: first Normaliz's threads, then the search's.
     const int workers = available_processors();
     SolutionStructure structure;
-    const bool structured =
-        wants_structure(A) && solution_structure(A, b, flag, std::min(workers, kStructureThreads),
-                                                 kStructureSeconds, structure) != 0;
+    const bool structured = wants_structure(A, b) &&
+                            solution_structure(A, b, flag, std::min(workers, kStructureThreads),
+                                               kStructureSeconds, structure) != 0;
     const int solved =
         fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
                     structured && flag != 0 ? &structure.minimal : nullptr, solutions, workers);

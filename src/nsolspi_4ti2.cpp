@@ -1,6 +1,7 @@
 #include "nsolspi_4ti2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <numeric>
+#include <streambuf>
 #include <vector>
 
 #include "groebner/Feasible.h"
@@ -559,8 +561,47 @@ std::recursive_mutex& fourti2_mutex() {
     return mutex;
 }
 
+namespace {
+
+// Calls into 4ti2 now open, nested ones included; changed only under the lock.
+std::atomic<int> open_calls{0};
+std::streambuf* saved_out = nullptr;
+std::streambuf* saved_err = nullptr;
+
+// A buffer that accepts and drops everything.
+class DropBuffer : public std::streambuf {
+   protected:
+    int overflow(int c) override {
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* /*s*/, std::streamsize count) override {
+        return count;
+    }
+};
+
+}  // namespace
+
+Fourti2Call::Fourti2Call() : lock_(fourti2_mutex()) {
+    if (open_calls.fetch_add(1) == 0) {
+        static DropBuffer drop;
+        saved_out = std::cout.rdbuf(&drop);
+        saved_err = std::cerr.rdbuf(&drop);
+    }
+}
+
+Fourti2Call::~Fourti2Call() {
+    if (open_calls.fetch_sub(1) == 1) {
+        std::cout.rdbuf(saved_out);
+        std::cerr.rdbuf(saved_err);
+    }
+}
+
+bool inside_fourti2() {
+    return open_calls.load() > 0;
+}
+
 int groebner_reduced_basis(VectorArray& A, VectorArray& cost, VectorArray& gb) {
-    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
+    const Fourti2Call call;
     _4ti2_::Feasible lattice = kernel_lattice(A, ranked_first(cost));
     if (!has_basis(lattice)) {
         gb = VectorArray(0, A.get_size(), 0);
@@ -573,7 +614,7 @@ int groebner_reduced_basis(VectorArray& A, VectorArray& cost, VectorArray& gb) {
 
 int groebner_reduced_basis(VectorArray& /*A*/, VectorArray& cost, _4ti2_::GeneratingSet& gs,
                            VectorArray& gb) {
-    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
+    const Fourti2Call call;
     _4ti2_::Globals::minimal = false;
     _4ti2_::GroebnerBasis basis(gs, &cost);
     gb = basis.get_groebner_basis();
@@ -638,7 +679,7 @@ int minimal(const Vector& v, const std::list<Vector>& L) {
 }
 
 int brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
-    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
+    const Fourti2Call call;
     const Size m = A.get_number();
     const Size n = A.get_size();
     if (n == 1) {
@@ -722,7 +763,7 @@ int brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
 }
 
 int hom_brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
-    const std::lock_guard<std::recursive_mutex> lock(fourti2_mutex());
+    const Fourti2Call call;
     const Size n = A.get_size();
     if (n == 1) {
         // A zero column has the one minimal nonzero solution (1); any other only 0.

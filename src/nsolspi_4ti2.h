@@ -40,6 +40,25 @@ int probe_solutions(_4ti2_::VectorArray& A, int flag, std::list<_4ti2_::Vector> 
 // themselves; a caller that uses 4ti2's algorithms directly from several threads takes it too.
 std::recursive_mutex& fourti2_mutex();
 
+// One call into 4ti2's algorithms: holds the lock and, while the outermost call lasts, drops
+// what is written to std::cout and std::cerr. 4ti2 writes there only on the paths where it
+// then ends the process (a wrapped vector on std::cout, "Problem is unbounded." on std::cerr),
+// which the program reports in its own words instead (see inside_fourti2).
+class Fourti2Call {
+   public:
+    Fourti2Call();
+    ~Fourti2Call();
+    Fourti2Call(const Fourti2Call&) = delete;
+    Fourti2Call& operator=(const Fourti2Call&) = delete;
+
+   private:
+    std::lock_guard<std::recursive_mutex> lock_;
+};
+
+// Whether a call into 4ti2 is open: for an exit handler, to tell 4ti2's own end of the
+// process from the program's.
+bool inside_fourti2();
+
 // The reduced Groebner basis of the lattice ideal of ker(A) for the term order of `cost`
 // replaces gb; an empty gb when ker(A) = {0}. Returns 1 when gb has a vector, else 0.
 int groebner_reduced_basis(_4ti2_::VectorArray& A, _4ti2_::VectorArray& cost,
