@@ -353,15 +353,18 @@ def solve(system, args, processes, work):
 def classify(result, solutions, malformed, expected, zsolve_fault):
     system, solver, zsolve = result.system, result.solver, result.zsolve
     details = result.details
-    if not solver.ok and not solver.timed_out:
-        result.cls = "solver fault"  # the listing's heading line tells how it ended
-        return
-    if solver.timed_out:
-        result.cls = "both timeout" if zsolve.timed_out else "solver timeout"
+    if not solver.ok:
+        # The listing's heading line tells how the solver ended.
+        if solver.timed_out:
+            result.cls = "both timeout" if zsolve.timed_out else "solver timeout"
+        else:
+            result.cls = "solver fault"
         if zsolve_fault:
             details.append(f"zsolve: {zsolve_fault}")
+        elif expected:
+            details.append(f"zsolve: {counted(len(expected))}: {shown(expected)}")
         elif expected is not None:
-            details.append(f"zsolve: {counted(len(expected))} in {zsolve.seconds:.2f} s")
+            details.append("zsolve: no solution")
         return
     if malformed:
         result.cls = "solver fault"
