@@ -28,6 +28,7 @@ import threading
 import time
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench  # noqa: E402  (the generator, the zsolve files and the version line)
 
