@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
 #else
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
-    // Every processor the process may run on: first Normaliz's threads, then the search's.
+    // Every processor the process may run on for the search; Normaliz's threads before it.
     const int workers = available_processors();
     SolutionStructure structure;
     const bool structured = wants_structure(A, b) &&

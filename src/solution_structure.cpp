@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <map>
-#include <mutex>
+#include <new>
 #include <ostream>
+#include <poll.h>
 #include <streambuf>
-#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "libnormaliz/libnormaliz.h"
@@ -42,44 +47,6 @@ void silence_normaliz() {
     libnormaliz::setVerboseOutput(null_stream);
     libnormaliz::setErrorOutput(null_stream);
 }
-
-// Sets Normaliz's interrupt flag once `seconds` (> 0) of wall time have passed, unless it is
-// destroyed first; the destructor clears the flag, so that later computations run. The flag
-// (a volatile sig_atomic_t) is Normaliz's only way in: its loops read it at many points and then
-// throw an InterruptException.
-class Watchdog {
-   public:
-    explicit Watchdog(double seconds) {
-        if (seconds > 0) {
-            thread_ = std::thread([this, seconds] {
-                std::unique_lock<std::mutex> lock(mutex_);
-                if (!stopped_.wait_for(lock, std::chrono::duration<double>(seconds),
-                                       [this] { return done_; })) {
-                    libnormaliz::nmz_interrupted = 1;
-                }
-            });
-        }
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-    ~Watchdog() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        stopped_.notify_all();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        libnormaliz::nmz_interrupted = 0;
-    }
-
-   private:
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 // The rows of A as Normaliz's equations: (A_i) for a homogeneous system, (A_i, -b_i) for an
 // inhomogeneous one.
@@ -179,20 +146,158 @@ void clear(Size n, SolutionStructure& s) {
     s.algorithm = StructureAlgorithm::none;
 }
 
-// One run under a time limit (0: none), with Normaliz's global settings made first; s is
-// emptied unless the run is done.
+// The flat form of an outcome and its rows, as the child process sends them.
+void put_rows(const VectorArray& a, std::vector<std::int64_t>& data) {
+    data.push_back(a.get_number());
+    data.push_back(a.get_size());
+    for (Index i = 0; i < a.get_number(); ++i) {
+        for (Index j = 0; j < a.get_size(); ++j) {
+            data.push_back(a[i][j]);
+        }
+    }
+}
+
+bool get_rows(const std::vector<std::int64_t>& data, std::size_t& at, Size n, VectorArray& a) {
+    if (data.size() - at < 2 || data[at] < 0 || data[at + 1] != n) {
+        return false;
+    }
+    const auto rows = static_cast<std::size_t>(data[at]);
+    at += 2;
+    if (n > 0 && rows > (data.size() - at) / static_cast<std::size_t>(n)) {
+        return false;
+    }
+    a = VectorArray(static_cast<Size>(rows), n, 0);
+    for (std::size_t i = 0; i < rows; ++i) {
+        for (Index j = 0; j < n; ++j) {
+            a[static_cast<Index>(i)][j] = data[at++];
+        }
+    }
+    return true;
+}
+
+// Writes all of data to fd; false when it cannot.
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// In the child: one run of Normaliz, its outcome and rows written to fd.
+[[noreturn]] void run_child(int fd, const VectorArray& A, const Vector& b, int flag,
+                            StructureAlgorithm algorithm, int threads) {
+    // Failures are reported to the parent, not on the standard streams.
+    std::set_new_handler(nullptr);
+    std::signal(SIGFPE, SIG_DFL);
+    silence_normaliz();
+    libnormaliz::set_thread_limit(threads);
+    SolutionStructure s;
+    clear(A.get_size(), s);
+    const Outcome outcome = compute(A, b, flag != 0, algorithm, s);
+    std::vector<std::int64_t> data{static_cast<std::int64_t>(outcome)};
+    put_rows(s.hilbert, data);
+    put_rows(s.minimal, data);
+    const bool sent = write_all(fd, reinterpret_cast<const char*>(data.data()),
+                                data.size() * sizeof(std::int64_t));
+    _exit(sent ? 0 : 1);
+}
+
+// One run of Normaliz in a child process, given up (the child killed) after `seconds` of wall
+// time (0: no limit); s is emptied unless the run is done. Normaliz's threads, its interrupts
+// and its faults stay in the child, so that a crash or a stray thread there costs this
+// process nothing but the structure; the child starts from a process that has run no Normaliz
+// threads.
 Outcome attempt(const VectorArray& A, const Vector& b, int flag, StructureAlgorithm algorithm,
                 int threads, double seconds, SolutionStructure& s) {
     assert(threads >= 1);
-    silence_normaliz();
-    libnormaliz::set_thread_limit(threads);
-    Outcome outcome = Outcome::failed;
-    {
-        const Watchdog watchdog(seconds);
-        outcome = compute(A, b, flag != 0, algorithm, s);
+    clear(A.get_size(), s);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return Outcome::failed;
     }
-    if (outcome != Outcome::done) {
-        clear(A.get_size(), s);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return Outcome::failed;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        run_child(fds[1], A, b, flag, algorithm, threads);
+    }
+    close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    std::vector<char> bytes;
+    bool timed_out = false;
+    char buffer[1 << 16];
+    for (;;) {
+        int wait_ms = -1;
+        if (seconds > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) {
+                timed_out = true;
+                break;
+            }
+            wait_ms = static_cast<int>(std::min<long long>(left, 1000000LL));
+        }
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, wait_ms);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0) {
+            continue;
+        }
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    close(fds[0]);
+    if (timed_out) {
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timed_out) {
+        return Outcome::interrupted;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        bytes.size() % sizeof(std::int64_t) != 0 || bytes.empty()) {
+        return Outcome::failed;
+    }
+    std::vector<std::int64_t> data(bytes.size() / sizeof(std::int64_t));
+    std::memcpy(data.data(), bytes.data(), bytes.size());
+    const Size n = A.get_size();
+    std::size_t at = 1;
+    VectorArray hilbert;
+    VectorArray minimal;
+    if (data[0] < 0 || data[0] > static_cast<std::int64_t>(Outcome::too_large) ||
+        !get_rows(data, at, n, hilbert) || !get_rows(data, at, n, minimal) || at != data.size()) {
+        return Outcome::failed;
+    }
+    const auto outcome = static_cast<Outcome>(data[0]);
+    if (outcome == Outcome::done) {
+        s.hilbert = hilbert;
+        s.minimal = minimal;
+        s.algorithm = algorithm;
     }
     return outcome;
 }

@@ -22,7 +22,8 @@ struct SolutionStructure {
 // switching to the other when the first one runs long. Returns 1 and fills s; returns 0, s
 // holding no rows and `none`, when Normaliz fails, runs past `seconds` of wall time (0: no
 // limit) or gives an entry beyond 64 bits. Normaliz writes nothing on standard output or
-// standard error.
+// standard error. Each run of Normaliz happens in a child process (fork), so that its threads,
+// its interrupts and a fault of its own end there: the caller gets 0, not the fault.
 int solution_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
                        double seconds, SolutionStructure& s);
 
