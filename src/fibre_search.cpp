@@ -1,6 +1,7 @@
 #include "fibre_search.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -8,7 +9,9 @@
 #include <iostream>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -152,6 +155,44 @@ class BoundedCache {
     std::unordered_map<Key, typename std::list<Entry>::iterator, KeyHash> index_;
 };
 
+// A BoundedCache for several threads: a value missing is computed once, by the first thread
+// that asks for it, while the others that ask for the same key wait for it.
+template <class Value>
+class SharedCache {
+   public:
+    explicit SharedCache(std::size_t capacity) : cache_(capacity) {}
+
+    // The value of key; on a miss, make() returns the value and its cost.
+    template <class Make>
+    Value get(const Key& key, Make make) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (const Value* found = cache_.find(key)) {
+                return *found;
+            }
+            if (computing_.count(key) == 0) {
+                break;
+            }
+            computed_.wait(lock);
+        }
+        computing_.insert(key);
+        lock.unlock();
+        std::pair<Value, std::size_t> made = make();
+        lock.lock();
+        computing_.erase(key);
+        Value value = *cache_.store(key, std::move(made.first), made.second);
+        lock.unlock();
+        computed_.notify_all();
+        return value;
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable computed_;
+    BoundedCache<Value> cache_;
+    std::unordered_set<Key, KeyHash> computing_;
+};
+
 // Support masks: bit j of word j / 64 for entry j.
 std::size_t mask_words(Size width) {
     return static_cast<std::size_t>(width + 63) / 64;
@@ -274,10 +315,15 @@ struct NodeStructure;
 
 // What the search keeps for a whole run: bases per (column set, fixed unknown) and
 // homogeneous answers per column set, each cache with a ceiling.
+// The caches of a run, shared by its workers: about 256 MB of basis entries; homogeneous
+// answers are small.
+struct Caches {
+    SharedCache<std::shared_ptr<const FlatBasis>> bases{std::size_t{32} << 20};
+    SharedCache<std::shared_ptr<const HomogeneousAnswer>> homogeneous{std::size_t{8} << 20};
+};
+
 struct Engine {
-    // `share`: the part of the caches' ceilings this engine may use (one per worker).
-    explicit Engine(std::size_t share = 1)
-        : bases((std::size_t{32} << 20) / share), homogeneous((std::size_t{8} << 20) / share) {}
+    Engine() : caches(std::make_shared<Caches>()) {}
 
     const VectorArray* original = nullptr;  // the system's matrix
     Size width = 0;                         // its unknowns
@@ -286,9 +332,7 @@ struct Engine {
     const VectorArray* hilbert = nullptr;
     const VectorArray* minimal = nullptr;
     SupportRows hilbert_supports;
-    // About 256 MB of basis entries; homogeneous answers are small.
-    BoundedCache<std::shared_ptr<const FlatBasis>> bases;
-    BoundedCache<HomogeneousAnswer> homogeneous;
+    std::shared_ptr<Caches> caches;
     // With several workers: the scheduler that shares the nodes near the root, and the
     // "Hsize 1" lines counted (written at the end) instead of written as they come.
     TaskScheduler* scheduler = nullptr;
@@ -554,26 +598,26 @@ class ValueAnswers {
     // Homogeneous mode depends on the columns only: one answer per column set.
     bool homogeneous_answer(IntegerType k, Vector& x) {
         const Key key = make_key(reduced_S_, -1);
-        const HomogeneousAnswer* answer = engine_.homogeneous.find(key);
-        if (answer == nullptr) {
-            HomogeneousAnswer computed;
-            if (node_ != nullptr) {
-                // The Hilbert basis of the reduced system: the face rows zero on unknown i.
-                std::vector<int> face;
-                for (const int r : node_->face) {
-                    if ((*engine_.hilbert)[r][S_[i_]] == 0) {
-                        face.push_back(r);
+        const std::shared_ptr<const HomogeneousAnswer> answer =
+            engine_.caches->homogeneous.get(key, [&] {
+                HomogeneousAnswer computed;
+                if (node_ != nullptr) {
+                    // The Hilbert basis of the reduced system: the face rows zero on unknown i.
+                    std::vector<int> face;
+                    for (const int r : node_->face) {
+                        if ((*engine_.hilbert)[r][S_[i_]] == 0) {
+                            face.push_back(r);
+                        }
                     }
+                    computed.found = face_homogeneous_answer(
+                        *engine_.hilbert, engine_.hilbert_supports, face, reduced_S_, computed.x);
+                } else {
+                    Vector zero(A_.rows(), 0);
+                    computed.found = solXIdeal(reduced_A_.matrix(), zero, 0, computed.x);
                 }
-                computed.found = face_homogeneous_answer(*engine_.hilbert, engine_.hilbert_supports,
-                                                         face, reduced_S_, computed.x);
-            } else {
-                Vector zero(A_.rows(), 0);
-                computed.found = solXIdeal(reduced_A_.matrix(), zero, 0, computed.x);
-            }
-            answer = engine_.homogeneous.store(key, computed,
-                                               static_cast<std::size_t>(computed.x.get_size()) + 4);
-        }
+                const auto cost = static_cast<std::size_t>(computed.x.get_size()) + 4;
+                return std::make_pair(std::make_shared<const HomogeneousAnswer>(computed), cost);
+            });
         if (audit) {
             Vector x_ref;
             int flag = 0;
@@ -599,16 +643,14 @@ class ValueAnswers {
             return basis_.get();
         }
         const Key key = make_key(S_, S_[i_]);
-        const std::shared_ptr<const FlatBasis>* cached = engine_.bases.find(key);
-        if (cached == nullptr) {
+        basis_ = engine_.caches->bases.get(key, [this] {
             VectorArray cost = fibre_order(A_.columns(), i_);
             VectorArray gb(0, A_.columns(), 0);
             groebner_reduced_basis(A_.matrix(), cost, gb);
             auto basis = std::make_shared<const FlatBasis>(flatten(gb, A_.columns()));
             const std::size_t cost_units = basis->cost();
-            cached = engine_.bases.store(key, std::move(basis), cost_units);
-        }
-        basis_ = *cached;
+            return std::make_pair(std::shared_ptr<const FlatBasis>(std::move(basis)), cost_units);
+        });
         return basis_.get();
     }
 
@@ -1048,7 +1090,8 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, V
     engine.root = root;
     std::vector<std::unique_ptr<Engine>> helpers;
     for (int w = 1; w < workers; ++w) {
-        auto helper = std::make_unique<Engine>(static_cast<std::size_t>(workers));
+        auto helper = std::make_unique<Engine>();
+        helper->caches = engine.caches;
         helper->original = engine.original;
         helper->width = engine.width;
         helper->hilbert = engine.hilbert;
