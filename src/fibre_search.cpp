@@ -1,6 +1,7 @@
 #include "fibre_search.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -155,42 +156,52 @@ class BoundedCache {
     std::unordered_map<Key, typename std::list<Entry>::iterator, KeyHash> index_;
 };
 
-// A BoundedCache for several threads: a value missing is computed once, by the first thread
-// that asks for it, while the others that ask for the same key wait for it.
+// A BoundedCache for several threads, in shards by key so that they seldom wait for one
+// another: a value missing is computed once, by the first thread that asks for it, while the
+// others that ask for the same key wait for it.
 template <class Value>
 class SharedCache {
    public:
-    explicit SharedCache(std::size_t capacity) : cache_(capacity) {}
+    explicit SharedCache(std::size_t capacity) {
+        for (Shard& shard : shards_) {
+            shard.cache = std::make_unique<BoundedCache<Value>>(capacity / kShards + 1);
+        }
+    }
 
     // The value of key; on a miss, make() returns the value and its cost.
     template <class Make>
     Value get(const Key& key, Make make) {
-        std::unique_lock<std::mutex> lock(mutex_);
+        Shard& shard = shards_[KeyHash()(key) % kShards];
+        std::unique_lock<std::mutex> lock(shard.mutex);
         for (;;) {
-            if (const Value* found = cache_.find(key)) {
+            if (const Value* found = shard.cache->find(key)) {
                 return *found;
             }
-            if (computing_.count(key) == 0) {
+            if (shard.computing.count(key) == 0) {
                 break;
             }
-            computed_.wait(lock);
+            shard.computed.wait(lock);
         }
-        computing_.insert(key);
+        shard.computing.insert(key);
         lock.unlock();
         std::pair<Value, std::size_t> made = make();
         lock.lock();
-        computing_.erase(key);
-        Value value = *cache_.store(key, std::move(made.first), made.second);
+        shard.computing.erase(key);
+        Value value = *shard.cache->store(key, std::move(made.first), made.second);
         lock.unlock();
-        computed_.notify_all();
+        shard.computed.notify_all();
         return value;
     }
 
    private:
-    std::mutex mutex_;
-    std::condition_variable computed_;
-    BoundedCache<Value> cache_;
-    std::unordered_set<Key, KeyHash> computing_;
+    static constexpr std::size_t kShards = 64;
+    struct Shard {
+        std::mutex mutex;
+        std::condition_variable computed;
+        std::unique_ptr<BoundedCache<Value>> cache;
+        std::unordered_set<Key, KeyHash> computing;
+    };
+    std::array<Shard, kShards> shards_;
 };
 
 // Support masks: bit j of word j / 64 for entry j.
