@@ -32,6 +32,7 @@ using Matrix = std::vector<std::vector<mpz_class>>;
 constexpr double kFirstSlice = 8.0;
 constexpr double kSliceGrowth = 4.0;
 constexpr double kSingleThreadSlice = 0.25;
+constexpr Size kThreadedUnknowns = 20;
 using Rows = std::vector<std::vector<IntegerType>>;
 
 // Points Normaliz's verbose and error streams at a stream that drops everything.
@@ -365,11 +366,11 @@ int solution_structure(const VectorArray& A, const Vector& b, int flag, int thre
     order[bounded ? 0 : 1] = flag != 0 ? StructureAlgorithm::library : StructureAlgorithm::primal;
     bool usable[2] = {true, true};
     const auto start = std::chrono::steady_clock::now();
-    // Most structures take a moment on one thread. OpenMP's waiting threads spin, which costs
-    // more than it gains then, and far more when other processes share the processors: the
-    // likelier algorithm first runs alone briefly, and only a structure that takes longer
-    // gets the threads.
-    if (threads > 1) {
+    // Most structures of narrow systems take a moment on one thread. OpenMP's waiting threads
+    // spin, which costs more than it gains then, and far more when other processes share the
+    // processors: for them the likelier algorithm first runs alone briefly, and only a
+    // structure that takes longer gets the threads.
+    if (threads > 1 && A.get_size() < kThreadedUnknowns) {
         const double first =
             seconds > 0 ? std::min(kSingleThreadSlice, seconds) : kSingleThreadSlice;
         const Outcome outcome = attempt(A, b, flag, order[0], 1, first, s);
