@@ -29,13 +29,14 @@ struct Result {
 // solution_structure, or solution_structure_by when `algorithm` is not `none`, as a value,
 // with what was written on standard output and standard error while it ran.
 Result structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
-                 StructureAlgorithm algorithm = StructureAlgorithm::none, double seconds = 0) {
+                 StructureAlgorithm algorithm = StructureAlgorithm::none, double seconds = 0,
+                 int threads = 1) {
     Result r;
     SolutionStructure s;
     r.output = support::capture([&] {
         r.status = algorithm == StructureAlgorithm::none
-                       ? solution_structure(A, b, flag, 1, seconds, s)
-                       : solution_structure_by(A, b, flag, algorithm, 1, seconds, s);
+                       ? solution_structure(A, b, flag, threads, seconds, s)
+                       : solution_structure_by(A, b, flag, algorithm, threads, seconds, s);
     });
     r.hilbert = support::entries(s.hilbert);
     r.minimal = support::entries(s.minimal);
@@ -60,23 +61,27 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class HandChecked : public testing::TestWithParam<Case> {};
 
-// Every algorithm, and the automatic choice, gives the same sorted sets, silently.
+// Every algorithm, and the automatic choice, on one thread and on four, gives the same sorted
+// sets, silently.
 TEST_P(HandChecked, EveryAlgorithmGivesTheStructure) {
     const Case& c = GetParam();
-    for (const StructureAlgorithm algorithm :
-         {StructureAlgorithm::none, StructureAlgorithm::dual, StructureAlgorithm::primal,
-          StructureAlgorithm::library}) {
-        const Result r = structure(c.a, c.b, c.flag, algorithm);
-        SCOPED_TRACE(static_cast<int>(algorithm));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.hilbert, c.hilbert);
-        EXPECT_EQ(r.minimal, c.minimal);
-        EXPECT_NE(r.algorithm, StructureAlgorithm::none);
-        if (algorithm != StructureAlgorithm::none) {
-            EXPECT_EQ(r.algorithm, algorithm);
+    for (const int threads : {1, 4}) {
+        for (const StructureAlgorithm algorithm :
+             {StructureAlgorithm::none, StructureAlgorithm::dual, StructureAlgorithm::primal,
+              StructureAlgorithm::library}) {
+            const Result r = structure(c.a, c.b, c.flag, algorithm, 0, threads);
+            SCOPED_TRACE(static_cast<int>(algorithm));
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.hilbert, c.hilbert);
+            EXPECT_EQ(r.minimal, c.minimal);
+            EXPECT_NE(r.algorithm, StructureAlgorithm::none);
+            if (algorithm != StructureAlgorithm::none) {
+                EXPECT_EQ(r.algorithm, algorithm);
+            }
+            EXPECT_EQ(r.output.out, "");
+            EXPECT_EQ(r.output.err, "");
         }
-        EXPECT_EQ(r.output.out, "");
-        EXPECT_EQ(r.output.err, "");
     }
 }
 
