@@ -886,11 +886,20 @@ void keep_minimal(const Candidates& candidates, std::list<Vector>& out) {
 
 // The unknowns fixed on the way from the root to a node, as (original column, value): the
 // name of a node in the tasks made at it.
-using Path = std::vector<std::pair<Index, IntegerType>>;
+using Path = SearchTask::Path;
 
 // `path`: the node's path when it may share its sub-searches with other workers, else null.
 int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
            std::list<Vector>& out, const Columns& S, const NodeStructure* node, const Path* path);
+
+// The columns of the whole system.
+Columns all_columns(Size n) {
+    Columns S;
+    for (Index j = 0; j < n; ++j) {
+        S.push_back(j);
+    }
+    return S;
+}
 
 // A node's columns without its unknown i.
 Columns without(const Columns& S, Index i) {
@@ -1052,10 +1061,7 @@ int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& b
 
 // A task taken by a worker: its node rebuilt from the path, then its sub-search.
 TaskResult run_task(Engine& engine, const SearchTask& task) {
-    Columns S;
-    for (Index j = 0; j < engine.width; ++j) {
-        S.push_back(j);
-    }
+    Columns S = all_columns(engine.width);
     Vector b(*engine.rhs);
     const bool has_root = engine.root != nullptr;
     NodeStructure structure = has_root ? *engine.root : NodeStructure();
@@ -1101,16 +1107,8 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, V
     engine.root = root;
     std::vector<std::unique_ptr<Engine>> helpers;
     for (int w = 1; w < workers; ++w) {
-        auto helper = std::make_unique<Engine>();
-        helper->caches = engine.caches;
-        helper->original = engine.original;
-        helper->width = engine.width;
-        helper->hilbert = engine.hilbert;
-        helper->minimal = engine.minimal;
-        helper->hilbert_supports = engine.hilbert_supports;
-        helper->rhs = engine.rhs;
-        helper->root = engine.root;
-        helpers.push_back(std::move(helper));
+        // The same system, structure and caches; its own count of "Hsize 1" lines.
+        helpers.push_back(std::make_unique<Engine>(engine));
     }
     int found = 0;
     {
@@ -1153,10 +1151,7 @@ int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::li
     Engine engine;
     engine.original = &A;
     engine.width = A.get_size();
-    Columns S;
-    for (Index j = 0; j < A.get_size(); ++j) {
-        S.push_back(j);
-    }
+    const Columns S = all_columns(A.get_size());
     NodeMatrix matrix(A, S);
     return search(engine, matrix, b, x0, bounds, out, S, nullptr, nullptr);
 }
@@ -1174,10 +1169,7 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
         Engine engine;
         engine.original = &A;
         engine.width = n;
-        Columns S;
-        for (Index j = 0; j < n; ++j) {
-            S.push_back(j);
-        }
+        const Columns S = all_columns(n);
         NodeMatrix matrix(A, S);
         run_search(engine, matrix, b, x, bounds, out, S, nullptr, workers);
         return 1;
@@ -1202,10 +1194,7 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
     for (Index r = 0; r < M.get_number(); ++r) {
         root.minimal.push_back(r);
     }
-    Columns S;
-    for (Index j = 0; j < n; ++j) {
-        S.push_back(j);
-    }
+    const Columns S = all_columns(n);
     // The root's answer: the least minimal solution, or the homogeneous answer of all columns.
     Vector x;
     int found = 0;

@@ -65,17 +65,6 @@ bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
 }
 #endif
 
-// A stream buffer that accepts and drops everything.
-class NullBuffer : public std::streambuf {
-   protected:
-    int overflow(int c) override {
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* /*s*/, std::streamsize count) override {
-        return count;
-    }
-};
-
 // 4ti2 can stop on an arithmetic fault inside its computations (a division by zero, or one
 // after its 64-bit arithmetic has wrapped). End as on its other fatal errors, with a message
 // and status 1, not by the signal. Only async-signal-safe calls.
@@ -245,9 +234,7 @@ int main(int argc, char** argv) {
 
     // Standard output carries only the program's own lines: 4ti2's progress report and
     // GLPK's terminal output are dropped.
-    static NullBuffer null_buffer;
-    static std::ostream null_stream(&null_buffer);
-    _4ti2_::out = &null_stream;
+    _4ti2_::out = &discarding_stream();
     glp_term_out(GLP_OFF);
     struct sigaction fault {};
     fault.sa_handler = arithmetic_fault;

@@ -579,11 +579,17 @@ class DropBuffer : public std::streambuf {
     }
 };
 
+DropBuffer drop;
+
 }  // namespace
+
+std::ostream& discarding_stream() {
+    static std::ostream stream(&drop);
+    return stream;
+}
 
 Fourti2Call::Fourti2Call() : lock_(fourti2_mutex()) {
     if (open_calls.fetch_add(1) == 0) {
-        static DropBuffer drop;
         saved_out = std::cout.rdbuf(&drop);
         saved_err = std::cerr.rdbuf(&drop);
     }

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <mutex>
+#include <ostream>
 
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
@@ -54,6 +55,9 @@ class Fourti2Call {
    private:
     std::lock_guard<std::recursive_mutex> lock_;
 };
+
+// A stream that accepts and drops everything, for libraries' output that nobody reads.
+std::ostream& discarding_stream();
 
 // Whether a call into 4ti2 is open: for an exit handler, to tell 4ti2's own end of the
 // process from the program's.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "libnormaliz/libnormaliz.h"
+#include "nsolspi_4ti2.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -37,16 +38,9 @@ using Rows = std::vector<std::vector<IntegerType>>;
 
 // Points Normaliz's verbose and error streams at a stream that drops everything.
 void silence_normaliz() {
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override {
-            return traits_type::not_eof(c);
-        }
-    };
-    static NullBuffer buffer;
-    static std::ostream null_stream(&buffer);
     libnormaliz::setVerboseDefault(false);
-    libnormaliz::setVerboseOutput(null_stream);
-    libnormaliz::setErrorOutput(null_stream);
+    libnormaliz::setVerboseOutput(discarding_stream());
+    libnormaliz::setErrorOutput(discarding_stream());
 }
 
 // The rows of A as Normaliz's equations: (A_i) for a homogeneous system, (A_i, -b_i) for an
