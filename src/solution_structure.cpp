@@ -13,6 +13,7 @@
 #include <ostream>
 #include <poll.h>
 #include <streambuf>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -187,8 +188,12 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 
 // In the child: one run of Normaliz, its outcome and rows written to fd.
-[[noreturn]] void run_child(int fd, const VectorArray& A, const Vector& b, int flag,
+[[noreturn]] void run_child(int fd, pid_t parent, const VectorArray& A, const Vector& b, int flag,
                             StructureAlgorithm algorithm, int threads) {
+    // A parent killed outright must not leave Normaliz running on every core.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(1);
+    }
     // Failures are reported to the parent, not on the standard streams.
     std::set_new_handler(nullptr);
     std::signal(SIGFPE, SIG_DFL);
@@ -218,6 +223,7 @@ Outcome attempt(const VectorArray& A, const Vector& b, int flag, StructureAlgori
     if (pipe(fds) != 0) {
         return Outcome::failed;
     }
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
@@ -226,7 +232,7 @@ Outcome attempt(const VectorArray& A, const Vector& b, int flag, StructureAlgori
     }
     if (child == 0) {
         close(fds[0]);
-        run_child(fds[1], A, b, flag, algorithm, threads);
+        run_child(fds[1], parent, A, b, flag, algorithm, threads);
     }
     close(fds[1]);
     const auto deadline = std::chrono::steady_clock::now() +
