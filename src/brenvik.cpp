@@ -72,7 +72,7 @@ int search(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vect
         Vector reduced_bounds(n - 1, 0);
         Vector z(n, 0);
         for (Index i = 0; i < n; ++i) {
-            const IntegerType lo = bounds[i] >= 0 ? bounds[i] + 1 : 0;
+            const IntegerType lo = bounds[i] >= 0 ? IntegerType(bounds[i] + 1) : IntegerType(0);
             if (lo >= x0[i]) {
                 if constexpr (reset_skipped) {
                     bounds[i] = lo - 1;

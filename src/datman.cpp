@@ -20,6 +20,20 @@ using _4ti2_::VectorArray;
 
 namespace {
 
+#if defined(_4ti2_GMP_)
+// The exact build's integers do not wrap.
+IntegerType wrapping_add(const IntegerType& a, const IntegerType& b) {
+    return a + b;
+}
+
+IntegerType wrapping_sub(const IntegerType& a, const IntegerType& b) {
+    return a - b;
+}
+
+IntegerType wrapping_mul(const IntegerType& a, const IntegerType& b) {
+    return a * b;
+}
+#else
 // The generators' arithmetic wraps around as 64-bit arithmetic does; it is done on unsigned
 // integers, where wrapping is defined, and converted back.
 IntegerType wrapping_add(IntegerType a, IntegerType b) {
@@ -33,6 +47,7 @@ IntegerType wrapping_sub(IntegerType a, IntegerType b) {
 IntegerType wrapping_mul(IntegerType a, IntegerType b) {
     return static_cast<IntegerType>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
+#endif
 
 // r[i] = A[i] . x for every row i, wrapping as above; r has one entry per row of A.
 void wrapping_dot(const VectorArray& A, const Vector& x, Vector& r) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brenvik.h"
+#include "checked_arithmetic.h"
 #include "datman.h"
 #include "infeasibility.h"
 #include "nsolspi_4ti2.h"
@@ -31,9 +32,6 @@ using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 
 namespace {
-
-// Sums of candidates' entries, beyond the 64-bit range.
-__extension__ typedef __int128 Wide;
 
 bool audit = false;
 
@@ -268,13 +266,17 @@ bool normal_form(const FlatBasis& basis, std::vector<IntegerType>& u) {
             continue;
         }
         const IntegerType* g = &basis.entries[r * width];
-        IntegerType times = INT64_MAX;
-        for (std::size_t j = 0; j < width && times > 0; ++j) {
+        // The leading entries are positive and fit in u: times >= 0 once set.
+        IntegerType times = -1;
+        for (std::size_t j = 0; j < width && times != 0; ++j) {
             if (g[j] > 0) {
-                times = std::min(times, u[j] / g[j]);
+                const IntegerType quotient = u[j] / g[j];
+                if (times < 0 || quotient < times) {
+                    times = quotient;
+                }
             }
         }
-        if (times == 0) {
+        if (times <= 0) {
             continue;
         }
         for (std::size_t j = 0; j < width; ++j) {
@@ -282,8 +284,7 @@ bool normal_form(const FlatBasis& basis, std::vector<IntegerType>& u) {
                 continue;
             }
             IntegerType step = 0;
-            if (__builtin_mul_overflow(times, g[j], &step) ||
-                __builtin_sub_overflow(u[j], step, &u[j])) {
+            if (mul_overflows(times, g[j], step) || sub_overflows(u[j], step, u[j])) {
                 return false;
             }
             const std::uint64_t bit = std::uint64_t{1} << (j % 64);
@@ -360,7 +361,7 @@ constexpr std::size_t kSharedDepth = 4;
 // whose jumps over unsolvable values pay off there, and by the particular-solution finder
 // (homogeneous ones); splittings past the budget likewise.
 // Nodes with more candidate rows of H than kStructureRows split no values either.
-constexpr IntegerType kStructureValueSum = 12;
+constexpr long kStructureValueSum = 12;
 constexpr long kSplittingBudget = 2000;
 constexpr std::size_t kStructureRows = 3000;
 
@@ -429,8 +430,8 @@ bool reduced_rhs(const NodeMatrix& A, const Vector& b, Index i, IntegerType k, V
     bool exact = true;
     for (Index j = 0; j < A.rows(); ++j) {
         IntegerType step = 0;
-        const bool wrapped = __builtin_mul_overflow(k, A.entry(j, i), &step);
-        exact = !__builtin_sub_overflow(b[j], step, &rhs[j]) && !wrapped && exact;
+        const bool wrapped = mul_overflows(k, A.entry(j, i), step);
+        exact = !sub_overflows(b[j], step, rhs[j]) && !wrapped && exact;
         if (rhs[j] != 0) {
             flag = 1;
         }
@@ -583,7 +584,7 @@ class ValueAnswers {
         }
         homogeneous_value_ = -1;
         const IntegerType a = A_.entry(pivot, i_);
-        if (a == -1 && b_[pivot] == INT64_MIN) {
+        if (a == -1 && negation_overflows(b_[pivot])) {
             return;
         }
         if (b_[pivot] % a != 0) {
@@ -595,7 +596,7 @@ class ValueAnswers {
         }
         for (Index j = 0; j < m; ++j) {
             IntegerType product = 0;
-            if (__builtin_mul_overflow(k, A_.entry(j, i_), &product) || product != b_[j]) {
+            if (mul_overflows(k, A_.entry(j, i_), product) || product != b_[j]) {
                 return;
             }
         }
@@ -753,7 +754,7 @@ struct VectorHash {
     std::size_t operator()(const Vector* v) const {
         std::size_t h = 0;
         for (Index j = 0; j < v->get_size(); ++j) {
-            h ^= std::hash<IntegerType>()((*v)[j]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            h ^= integer_hash((*v)[j]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
         }
         return h;
     }
@@ -845,10 +846,10 @@ void keep_minimal(const Candidates& candidates, std::list<Vector>& out) {
             distinct.push_back(&v);
         }
     }
-    std::vector<Wide> sum(distinct.size(), 0);
+    std::vector<WideInteger> sum(distinct.size(), 0);
     for (std::size_t c = 0; c < distinct.size(); ++c) {
         for (Index j = 0; j < distinct[c]->get_size(); ++j) {
-            sum[c] += (*distinct[c])[j];
+            sum[c] += widen((*distinct[c])[j]);
         }
     }
     std::vector<std::size_t> by_sum(distinct.size());
@@ -978,7 +979,7 @@ void share_unknowns(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, 
     std::vector<SearchTask> tasks;
     std::vector<std::pair<Index, IntegerType>> fixed;  // each task's unknown and value
     for (Index i = 0; i < n; ++i) {
-        const IntegerType lo = bounds[i] >= 0 ? bounds[i] + 1 : 0;
+        const IntegerType lo = bounds[i] >= 0 ? IntegerType(bounds[i] + 1) : IntegerType(0);
         if (lo >= x0[i]) {
             continue;
         }
@@ -1047,7 +1048,7 @@ int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& b
         share_unknowns(engine, A, b, x0, bounds, S, node, *path, candidates);
     } else {
         for (Index i = 0; i < n; ++i) {
-            const IntegerType lo = bounds[i] >= 0 ? bounds[i] + 1 : 0;
+            const IntegerType lo = bounds[i] >= 0 ? IntegerType(bounds[i] + 1) : IntegerType(0);
             if (lo >= x0[i]) {
                 continue;
             }

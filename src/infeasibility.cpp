@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "checked_arithmetic.h"
 #include "nsolspi_4ti2.h"
 
 using _4ti2_::Index;
@@ -16,21 +17,31 @@ namespace {
 
 // Right-hand sides up to this value are decided by dynamic programming (time: the value times
 // the number of distinct coefficients, up to kKnapsackWork steps).
-constexpr IntegerType kKnapsackLimit = 4000000;
-constexpr IntegerType kKnapsackWork = 40000000;
+constexpr std::uint64_t kKnapsackLimit = 4000000;
+constexpr std::uint64_t kKnapsackWork = 40000000;
 
-// |v| as an unsigned value, defined for the most negative one too.
-std::uint64_t magnitude(IntegerType v) {
-    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+// |v| as an unsigned value, defined for the most negative 64-bit one too; false when it has
+// more than 64 bits.
+bool magnitude(const IntegerType& v, std::uint64_t& m) {
+    if constexpr (kExactIntegers) {
+        const IntegerType a = absolute(v);
+        if (!fits_64_bits(a)) {
+            return false;
+        }
+        m = to_count(a);
+    } else {
+        m = v < 0 ? to_count(-(v + 1)) + 1 : to_count(v);
+    }
+    return true;
 }
 
 // True when no nonnegative integer combination of the positive `coefficients` is `target`
 // (target > 0, every coefficient at most target), found by dynamic programming.
-bool knapsack_unreachable(const std::vector<IntegerType>& coefficients, IntegerType target) {
+bool knapsack_unreachable(const std::vector<std::uint64_t>& coefficients, std::uint64_t target) {
     std::vector<char> reachable(static_cast<std::size_t>(target) + 1, 0);
     reachable[0] = 1;
-    for (IntegerType v = 1; v <= target; ++v) {
-        for (const IntegerType c : coefficients) {
+    for (std::uint64_t v = 1; v <= target; ++v) {
+        for (const std::uint64_t c : coefficients) {
             if (c <= v && reachable[static_cast<std::size_t>(v - c)] != 0) {
                 reachable[static_cast<std::size_t>(v)] = 1;
                 break;
@@ -46,15 +57,23 @@ bool row_infeasible(const VectorArray& A, const Vector& b, Index r) {
     std::uint64_t g = 0;
     bool positive = false;
     bool negative = false;
+    std::vector<std::uint64_t> magnitudes(static_cast<std::size_t>(n), 0);
+    std::uint64_t rhs = 0;
     for (Index j = 0; j < n; ++j) {
-        g = std::gcd(g, magnitude(A[r][j]));
+        if (!magnitude(A[r][j], magnitudes[static_cast<std::size_t>(j)])) {
+            return false;
+        }
+        g = std::gcd(g, magnitudes[static_cast<std::size_t>(j)]);
         positive = positive || A[r][j] > 0;
         negative = negative || A[r][j] < 0;
     }
     if (g == 0) {
         return b[r] != 0;
     }
-    if (magnitude(b[r]) % g != 0) {
+    if (!magnitude(b[r], rhs)) {
+        return false;
+    }
+    if (rhs % g != 0) {
         return true;
     }
     if (positive && negative) {
@@ -68,15 +87,15 @@ bool row_infeasible(const VectorArray& A, const Vector& b, Index r) {
     if ((b[r] < 0) != flip) {
         return true;
     }
-    const std::uint64_t target = magnitude(b[r]) / g;
-    if (target > static_cast<std::uint64_t>(kKnapsackLimit)) {
+    const std::uint64_t target = rhs / g;
+    if (target > kKnapsackLimit) {
         return false;
     }
-    std::vector<IntegerType> coefficients;
-    for (Index j = 0; j < n; ++j) {
-        const std::uint64_t c = magnitude(A[r][j]) / g;
+    std::vector<std::uint64_t> coefficients;
+    for (const std::uint64_t m : magnitudes) {
+        const std::uint64_t c = m / g;
         if (c != 0 && c <= target) {
-            coefficients.push_back(static_cast<IntegerType>(c));
+            coefficients.push_back(c);
         }
     }
     std::sort(coefficients.begin(), coefficients.end());
@@ -87,12 +106,10 @@ bool row_infeasible(const VectorArray& A, const Vector& b, Index r) {
     if (coefficients.front() == 1) {
         return false;
     }
-    const auto work =
-        static_cast<IntegerType>(target) * static_cast<IntegerType>(coefficients.size());
-    if (work > kKnapsackWork) {
+    if (target * coefficients.size() > kKnapsackWork) {
         return false;
     }
-    return knapsack_unreachable(coefficients, static_cast<IntegerType>(target));
+    return knapsack_unreachable(coefficients, target);
 }
 
 // True when A x = b has no nonnegative rational solution, decided by the exact simplex method.
@@ -101,11 +118,11 @@ bool rationally_infeasible(const VectorArray& A, const Vector& b) {
     Vector rhs(b);
     for (Index i = 0; i < rows.get_number(); ++i) {
         if (rhs[i] < 0) {
-            if (rhs[i] == INT64_MIN) {
+            if (negation_overflows(rhs[i])) {
                 return false;
             }
             for (Index j = 0; j < rows.get_size(); ++j) {
-                if (rows[i][j] == INT64_MIN) {
+                if (negation_overflows(rows[i][j])) {
                     return false;
                 }
                 rows[i][j] = -rows[i][j];

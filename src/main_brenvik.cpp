@@ -23,6 +23,8 @@
 #include "groebner/VectorStream.h"
 
 #include "brenvik.h"
+#include "checked_arithmetic.h"
+#include "exact_redo.h"
 #include "fibre_search.h"
 #include "inpout.h"
 #include "nsolspi_4ti2.h"
@@ -32,7 +34,7 @@
 
 namespace {
 
-#ifndef BRENVIK_REFERENCE_SEARCH
+#if !defined(BRENVIK_REFERENCE_SEARCH) && !defined(BRENVIK_EXACT)
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
 // Systems with fewer unknowns have few column sets: the normal forms in their cached bases
@@ -66,9 +68,11 @@ bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
 #endif
 
 // 4ti2 can stop on an arithmetic fault inside its computations (a division by zero, or one
-// after its 64-bit arithmetic has wrapped). End as on its other fatal errors, with a message
-// and status 1, not by the signal. Only async-signal-safe calls.
+// after its 64-bit arithmetic has wrapped). The run is redone exactly; without the exact
+// helper it ends as on 4ti2's other fatal errors, with a message and status 1, not by the
+// signal. Only async-signal-safe calls.
 extern "C" void arithmetic_fault(int /*signal*/) {
+    redo_exactly();
     progress_abandon();
     static const char message[] = "Error: excepcion aritmetica en el calculo de 4ti2.\n";
     const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
@@ -78,14 +82,19 @@ extern "C" void arithmetic_fault(int /*signal*/) {
 
 // 4ti2 ends the process itself on some of the states its 64-bit arithmetic can wrap into
 // ("Problem is unbounded."). Its words on the standard streams are dropped while it runs (see
-// Fourti2Call): end with the program's own line and status 1 instead.
+// Fourti2Call): the run is redone exactly, or ends with the program's own line and status 1.
 extern "C" void exit_inside_4ti2() {
     if (!inside_fourti2()) {
         return;
     }
+    redo_exactly();
     progress_abandon();
+#ifdef BRENVIK_EXACT
+    static const char message[] = "Error: 4ti2 termino el calculo exacto.\n";
+#else
     static const char message[] =
         "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
+#endif
     const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
     static_cast<void>(written);
     _exit(1);
@@ -256,7 +265,30 @@ int main(int argc, char** argv) {
         return 0;
     }
     brenvik(A, b, x, bounds, solutions);
+#elif defined(BRENVIK_EXACT)
+    // The search's own lines wait until every solution is known to have a 64-bit value.
+    const int workers = available_processors();
+    std::ostringstream lines;
+    std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
+    const int solved = fibre_solve(A, b, flag, nullptr, nullptr, solutions, workers);
+    std::cout.rdbuf(solution_output);
+    if (solved == 0) {
+        progress_stop();
+        return 0;
+    }
+    for (const _4ti2_::Vector& s : solutions) {
+        for (_4ti2_::Index j = 0; j < s.get_size(); ++j) {
+            if (!fits_64_bits(s[j])) {
+                progress_stop();
+                std::cerr << "Error: una solucion minima tiene entradas de mas de 64 bits.\n";
+                return 1;
+            }
+        }
+    }
+    std::cout << lines.str();
 #else
+    // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
+    prepare_exact_redo(A, b);
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
     // Every processor the process may run on for the search; Normaliz's threads before it.

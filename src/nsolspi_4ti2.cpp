@@ -20,6 +20,7 @@
 #include "groebner/Minimize.h"
 #include "groebner/VectorStream.h"
 
+#include "checked_arithmetic.h"
 #include "costdef.h"
 #include "datman.h"
 
@@ -54,7 +55,7 @@ int one_unknown(Size m, Coef coef, Rhs rhs, IntegerType& k) {
         }
         return 1;
     }
-    if (rhs(pivot) == std::numeric_limits<IntegerType>::min() && coef(pivot) == -1) {
+    if (negation_overflows(rhs(pivot)) && coef(pivot) == -1) {
         // The quotient 2^63 has no 64-bit value: no 64-bit k solves the row.
         k = rhs(pivot);
         return 0;
@@ -63,7 +64,7 @@ int one_unknown(Size m, Coef coef, Rhs rhs, IntegerType& k) {
     for (Index i = 0; i < m; ++i) {
         IntegerType product = 0;
         // A product beyond 64 bits cannot equal a 64-bit right-hand side.
-        if (i != pivot && (__builtin_mul_overflow(k, coef(i), &product) || product != rhs(i))) {
+        if (i != pivot && (mul_overflows(k, coef(i), product) || product != rhs(i))) {
             return 0;
         }
     }
@@ -75,13 +76,13 @@ int one_unknown(Size m, Coef coef, Rhs rhs, IntegerType& k) {
 // range makes the routine give up (result -1) instead of wrapping.
 
 // r = (a * b - c * d) / divisor when every step stays in range and the division is exact.
-bool pivot_entry(IntegerType a, IntegerType b, IntegerType c, IntegerType d, IntegerType divisor,
-                 IntegerType& r) {
+bool pivot_entry(const IntegerType& a, const IntegerType& b, const IntegerType& c,
+                 const IntegerType& d, const IntegerType& divisor, IntegerType& r) {
     IntegerType ab = 0;
     IntegerType cd = 0;
     IntegerType diff = 0;
-    if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(c, d, &cd) ||
-        __builtin_sub_overflow(ab, cd, &diff) || diff % divisor != 0) {
+    if (mul_overflows(a, b, ab) || mul_overflows(c, d, cd) || sub_overflows(ab, cd, diff) ||
+        diff % divisor != 0) {
         return false;
     }
     r = diff / divisor;
@@ -92,7 +93,7 @@ bool pivot_entry(IntegerType a, IntegerType b, IntegerType c, IntegerType d, Int
 void make_primitive(Vector& v) {
     IntegerType g = 0;
     for (Index j = 0; j < v.get_size(); ++j) {
-        g = std::gcd(g, v[j]);
+        g = common_divisor(g, v[j]);
     }
     for (Index j = 0; j < v.get_size(); ++j) {
         v[j] = v[j] / g;
@@ -138,11 +139,11 @@ int widest_nonnegative_kernel_vector(const VectorArray& rows, Index free, const 
         if (found == 0) {
             continue;
         }
-        if (free >= 0 && __builtin_sub_overflow(x[free], x[n], &x[free])) {
+        if (free >= 0 && sub_overflows(x[free], x[n], x[free])) {
             return 0;
         }
         for (Index k = 0; k < n; ++k) {
-            if (__builtin_add_overflow(w[k], x[k], &w[k])) {
+            if (add_overflows(w[k], x[k], w[k])) {
                 return 0;
             }
         }
@@ -185,7 +186,7 @@ int make_basis_vector(VectorArray& basis, Index first, const Vector& v) {
     while (!single) {
         p = -1;
         for (Index i = first; i < k; ++i) {
-            if (l[i] != 0 && (p < 0 || std::abs(l[i]) < std::abs(l[p]))) {
+            if (l[i] != 0 && (p < 0 || absolute(l[i]) < absolute(l[p]))) {
                 p = i;
             }
         }
@@ -201,8 +202,8 @@ int make_basis_vector(VectorArray& basis, Index first, const Vector& v) {
             l[i] -= q * l[p];
             for (Index j = 0; j < n; ++j) {
                 IntegerType step = 0;
-                if (__builtin_mul_overflow(q, basis[i][j], &step) ||
-                    __builtin_add_overflow(basis[p][j], step, &basis[p][j])) {
+                if (mul_overflows(q, basis[i][j], step) ||
+                    add_overflows(basis[p][j], step, basis[p][j])) {
                     return 0;
                 }
             }
@@ -347,7 +348,7 @@ bool encoded_solution(const Vector& u, int no_hom, Vector& y) {
         }
         // -u[0] * u[j] >= 0 has no 64-bit value only for u[j] = -2^63.
         for (Index j = 1; j < len; ++j) {
-            if (__builtin_mul_overflow(-u[0], u[j], &y[j - 1])) {
+            if (mul_overflows(-u[0], u[j], y[j - 1])) {
                 return false;
             }
         }
@@ -367,7 +368,7 @@ bool encoded_solution(const Vector& u, int no_hom, Vector& y) {
     }
     const IntegerType sign = u[p] > 0 ? 1 : -1;
     for (Index j = 0; j < len; ++j) {
-        if (__builtin_mul_overflow(sign, u[j], &y[j])) {
+        if (mul_overflows(sign, u[j], y[j])) {
             return false;
         }
     }
@@ -377,11 +378,10 @@ bool encoded_solution(const Vector& u, int no_hom, Vector& y) {
 // True when A y = 0 exactly: each row's sum is taken in 128 bits, which its 64-bit products
 // cannot leave for any row of fewer than 2^62 entries.
 bool in_kernel(const VectorArray& A, const Vector& y) {
-    __extension__ using Wide = __int128;
     for (Index i = 0; i < A.get_number(); ++i) {
-        Wide sum = 0;
+        WideInteger sum = 0;
         for (Index j = 0; j < A.get_size(); ++j) {
-            sum += static_cast<Wide>(A[i][j]) * y[j];
+            sum += widen(A[i][j]) * widen(y[j]);
         }
         if (sum != 0) {
             return false;
@@ -460,11 +460,11 @@ int nonnegative_solution(const VectorArray& A, const Vector& b, Vector& x) {
     // Row m: reduced costs of the sum of the artificial variables, and minus that sum.
     for (Index i = 0; i < m; ++i) {
         for (Index j = 0; j < n; ++j) {
-            if (__builtin_sub_overflow(t[m][j], A[i][j], &t[m][j])) {
+            if (sub_overflows(t[m][j], A[i][j], t[m][j])) {
                 return -1;
             }
         }
-        if (__builtin_sub_overflow(t[m][rhs], b[i], &t[m][rhs])) {
+        if (sub_overflows(t[m][rhs], b[i], t[m][rhs])) {
             return -1;
         }
     }
@@ -812,7 +812,7 @@ int hom_brenvikcompl(VectorArray& A, Vector& v, std::list<Vector>& out) {
         candidates.push_back(d);
         // d[i] bounds nothing: d is the first one-sign vector in the basis order, which
         // minimises entry 0, and smaller values of unknown i may still solve the system.
-        IntegerType val = v[i] >= 0 ? v[i] + 1 : 0;
+        IntegerType val = v[i] >= 0 ? IntegerType(v[i] + 1) : IntegerType(0);
         if (val >= s[i]) {
             continue;
         }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "checked_arithmetic.h"
+
 using _4ti2_::Index;
 using _4ti2_::Vector;
 
@@ -10,7 +12,7 @@ namespace {
 void put_vector(const Vector& v, std::vector<std::int64_t>& data) {
     data.push_back(v.get_size());
     for (Index j = 0; j < v.get_size(); ++j) {
-        data.push_back(v[j]);
+        data.push_back(to_64_bits(v[j]));
     }
 }
 
@@ -43,7 +45,7 @@ std::vector<std::int64_t> encode_task(const SearchTask& task) {
     data.push_back(static_cast<std::int64_t>(task.path.size()));
     for (const auto& [column, value] : task.path) {
         data.push_back(column);
-        data.push_back(value);
+        data.push_back(to_64_bits(value));
     }
     put_vector(task.start, data);
     put_vector(task.bounds, data);

@@ -57,7 +57,8 @@ struct TaskResult {
 };
 
 // Flat encodings for a transport that moves bytes (pipes, messages between machines); decode
-// returns false, the target unspecified, for a sequence that is not a whole encoding.
+// returns false, the target unspecified, for a sequence that is not a whole encoding. Every
+// entry must have a 64-bit value (in the exact build they may be larger: no such transport).
 std::vector<std::int64_t> encode_task(const SearchTask& task);
 bool decode_task(const std::vector<std::int64_t>& data, SearchTask& task);
 std::vector<std::int64_t> encode_result(const TaskResult& result);

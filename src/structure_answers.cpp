@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "checked_arithmetic.h"
 #include "datman.h"
 
 using _4ti2_::Index;
@@ -14,14 +15,12 @@ using _4ti2_::VectorArray;
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
 bool degree_less(const IntegerType* a, const IntegerType* b, Size n) {
-    Wide sa = 0;
-    Wide sb = 0;
+    WideInteger sa = 0;
+    WideInteger sb = 0;
     for (Index j = 0; j < n; ++j) {
-        sa += a[j];
-        sb += b[j];
+        sa += widen(a[j]);
+        sb += widen(b[j]);
     }
     if (sa != sb) {
         return sa < sb;
@@ -141,8 +140,11 @@ class Splitter {
     // sum += sign * row r of H; false when an entry would leave the 64-bit range.
     bool add(int r, std::vector<IntegerType>& sum, int sign) const {
         for (Index j = 0; j < width_; ++j) {
-            const IntegerType e = sign > 0 ? H_[r][j] : -H_[r][j];
-            if (__builtin_add_overflow(sum[j], e, &sum[j])) {
+            IntegerType e = H_[r][j];
+            if (sign < 0) {
+                e = -e;
+            }
+            if (add_overflows(sum[j], e, sum[j])) {
                 return false;
             }
         }

@@ -4,13 +4,14 @@
 # the variable stdin_text, for inputs too large to keep in the repository. Every other file of
 # the folder is copied into WORK_DIR first, so arguments can name input files by their plain
 # names. A file stdout_to names a file that standard output goes to instead (such as
-# /dev/full); the expected stdout is then not compared.
+# /dev/full); the expected stdout is then not compared. With a file `alone`, the binary is
+# copied into WORK_DIR and run from there, without the programs built beside it.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB inputs LIST_DIRECTORIES false ${CASE_DIR}/*)
 foreach(input ${inputs})
     get_filename_component(name ${input} NAME)
-    if(NOT name MATCHES "^(args|stdin|stdin\\.cmake|stdout|stderr|status|stdout_to)$")
+    if(NOT name MATCHES "^(args|stdin|stdin\\.cmake|stdout|stderr|status|stdout_to|alone)$")
         file(COPY ${input} DESTINATION ${WORK_DIR})
     endif()
 endforeach()
@@ -34,6 +35,11 @@ elseif(EXISTS ${CASE_DIR}/stdin.cmake)
     file(WRITE ${stdin_file} "${stdin_text}")
 endif()
 
+if(EXISTS ${CASE_DIR}/alone)
+    file(COPY ${BINARY} DESTINATION ${WORK_DIR}/.alone)
+    get_filename_component(binary_name ${BINARY} NAME)
+    set(BINARY ${WORK_DIR}/.alone/${binary_name})
+endif()
 execute_process(COMMAND ${BINARY} ${args}
                 WORKING_DIRECTORY ${WORK_DIR}
                 INPUT_FILE ${stdin_file}

@@ -469,4 +469,25 @@ TEST_P(FibreDriver, PrintsTheReferenceBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FibreDriver, testing::ValuesIn(profiles(30, 20)), profile_name);
 
+// The exact build, which a run whose 64-bit arithmetic fails is redone with, prints the same
+// bytes as the driver wherever the driver gets through.
+class ExactDriver : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(ExactDriver, PrintsTheDriversBytes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brenvik-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir(pattern);
+    const ProfileCase& c = GetParam();
+    const auto count = static_cast<unsigned>(system_count(c));
+    for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
+        const std::string text = equation_text(random_system(c.profile, seed + 70000));
+        const Outcome exact = run_binary(BRENVIK_EXACT_BINARY, dir, text);
+        const Outcome driver = run_binary(BRENVIK_BINARY, dir, text);
+        EXPECT_EQ(exact, driver) << "seed " << seed << ": " << text;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ExactDriver, testing::ValuesIn(profiles(20, 10)), profile_name);
+
 }  // namespace
