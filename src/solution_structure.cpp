@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <map>
 #include <new>
 #include <ostream>
@@ -194,7 +195,13 @@ bool write_all(int fd, const char* data, std::size_t size) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
         _exit(1);
     }
-    // Failures are reported to the parent, not on the standard streams.
+    // Failures are reported to the parent, not on the standard streams: Normaliz's failed
+    // assertions write to standard error directly.
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0 || dup2(null_fd, STDERR_FILENO) < 0) {
+        _exit(1);
+    }
+    close(null_fd);
     std::set_new_handler(nullptr);
     std::signal(SIGFPE, SIG_DFL);
     silence_normaliz();
