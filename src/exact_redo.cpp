@@ -81,7 +81,7 @@ bool prepare_exact_redo(const VectorArray& A, const Vector& b) {
         text << "= " << b[i] << (i + 1 < A.get_number() ? ",\n" : ".\n");
     }
     const std::string data = text.str();
-    const int fd = memfd_create("brenvik-system", 0);
+    const int fd = memfd_create("brenvik-system", MFD_CLOEXEC);
     if (fd < 0) {
         return false;
     }
