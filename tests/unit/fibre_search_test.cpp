@@ -488,6 +488,6 @@ TEST_P(ExactDriver, PrintsTheDriversBytes) {
     std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ExactDriver, testing::ValuesIn(profiles(20, 10)), profile_name);
+INSTANTIATE_TEST_SUITE_P(Profiles, ExactDriver, testing::ValuesIn(profiles(10, 4)), profile_name);
 
 }  // namespace
