@@ -100,6 +100,34 @@ extern "C" void exit_inside_4ti2() {
     _exit(1);
 }
 
+#if !defined(BRENVIK_REFERENCE_SEARCH) && !defined(BRENVIK_EXACT)
+// True when every vector of `solutions` is nonnegative and solves A x = b exactly. The reader
+// takes 32-bit coefficients, so that the 128-bit sums cannot leave their range.
+bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
+               const std::list<_4ti2_::Vector>& solutions) {
+    for (const _4ti2_::Vector& x : solutions) {
+        if (x.get_size() != A.get_size()) {
+            return false;
+        }
+        for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {
+            if (x[j] < 0) {
+                return false;
+            }
+        }
+        for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
+            WideInteger sum = 0;
+            for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
+                sum += widen(A[i][j]) * widen(x[j]);
+            }
+            if (sum != widen(b[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+#endif
+
 bool is_help_option(const std::string& arg) {
     return arg == "-h" || arg == "--help" || arg == "--ayuda";
 }
@@ -297,13 +325,26 @@ int main(int argc, char** argv) {
     const bool structured = wants_structure(A, b) &&
                             solution_structure(A, b, flag, std::min(workers, kStructureThreads),
                                                kStructureSeconds, structure) != 0;
+    // The search's own lines wait until every solution is checked.
+    std::ostringstream lines;
+    std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
     const int solved =
         fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
                     structured && flag != 0 ? &structure.minimal : nullptr, solutions, workers);
+    std::cout.rdbuf(solution_output);
     if (solved == 0) {
         progress_stop();
         return 0;
     }
+    // A solution that does not solve the system exactly can only come from arithmetic that
+    // wrapped unnoticed: the run is redone exactly, or ends as on 4ti2's overflow.
+    if (!all_solve(A, b, solutions)) {
+        redo_exactly();
+        progress_stop();
+        std::cerr << "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
+        return 1;
+    }
+    std::cout << lines.str();
 #endif
     progress_stop();
     for (const _4ti2_::Vector& s : solutions) {
