@@ -19,6 +19,7 @@
 #include "brenvik.h"
 #include "checked_arithmetic.h"
 #include "datman.h"
+#include "exact_redo.h"
 #include "infeasibility.h"
 #include "nsolspi_4ti2.h"
 #include "progress.h"
@@ -34,6 +35,13 @@ using _4ti2_::VectorArray;
 namespace {
 
 bool audit = false;
+
+// The 64-bit arithmetic of a normal form or of a reduced right-hand side left its range: a run
+// that can be redone exactly is (the process is replaced); otherwise the value is answered by
+// the particular-solution finder, or has none.
+void overflowed() {
+    redo_exactly();
+}
 
 // Ends the process on a difference found by the audit.
 [[noreturn]] void audit_failure(const char* what) {
@@ -486,6 +494,9 @@ class ValueAnswers {
             }
             u[i_] -= k;
             if (basis == nullptr || !normal_form(*basis, u)) {
+                if (basis != nullptr) {
+                    overflowed();
+                }
                 if (reference_answer(k, x)) {
                     return true;
                 }
@@ -508,7 +519,11 @@ class ValueAnswers {
                 continue;
             }
             u[i_] = 0;
-            if (!normal_form(*basis, u) || u[i_] != 0) {
+            const bool reduced = normal_form(*basis, u);
+            if (!reduced || u[i_] != 0) {
+                if (!reduced) {
+                    overflowed();
+                }
                 if (reference_answer(k, x)) {
                     return true;
                 }
@@ -670,6 +685,7 @@ class ValueAnswers {
     bool reference_answer(IntegerType k, Vector& x) {
         int flag = 0;
         if (!reduced_rhs(A_, b_, i_, k, rhs_, flag)) {
+            overflowed();
             return false;
         }
         return solXIdeal(reduced_A_.matrix(), rhs_, flag, x) != 0;
