@@ -1,6 +1,7 @@
 #include "main_brenvik.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstddef>
@@ -192,12 +193,43 @@ int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4t
 // An allocation that fails even after the ceiling below ends the run with a message and
 // status 1, as 4ti2's own fatal errors do, before the machine runs short.
 void out_of_memory() {
+    // Workers can run out at once: one message; the others wait for the end.
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;) {
+            pause();
+        }
+    }
     progress_abandon();
     static const char message[] = "Error: memoria agotada en el calculo.\n";
     const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
     static_cast<void>(written);
     _exit(1);
 }
+
+#ifdef BRENVIK_EXACT
+// GMP's integers take their memory through these, so that running out of it ends the exact run
+// as it ends the 64-bit one, not by GMP's abort.
+void* gmp_allocate(std::size_t size) {
+    void* const p = std::malloc(size);
+    if (p == nullptr) {
+        out_of_memory();
+    }
+    return p;
+}
+
+void* gmp_reallocate(void* old, std::size_t /*old_size*/, std::size_t size) {
+    void* const p = std::realloc(old, size);
+    if (p == nullptr) {
+        out_of_memory();
+    }
+    return p;
+}
+
+void gmp_free(void* p, std::size_t /*size*/) {
+    std::free(p);
+}
+#endif
 
 double physical_memory_bytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -238,6 +270,9 @@ int main(int argc, char** argv) {
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
     std::set_new_handler(out_of_memory);
+#ifdef BRENVIK_EXACT
+    mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
+#endif
 
     _4ti2_::VectorArray A;
     _4ti2_::Vector b;
