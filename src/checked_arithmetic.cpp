@@ -38,10 +38,6 @@ std::uint64_t to_count(const IntegerType& a) {
     return a.get_ui();
 }
 
-IntegerType from_count(std::uint64_t a) {
-    return IntegerType(static_cast<unsigned long>(a));
-}
-
 #else
 
 IntegerType absolute(const IntegerType& a) {
@@ -67,10 +63,6 @@ std::int64_t to_64_bits(const IntegerType& a) {
 std::uint64_t to_count(const IntegerType& a) {
     assert(a >= 0);
     return static_cast<std::uint64_t>(a);
-}
-
-IntegerType from_count(std::uint64_t a) {
-    return static_cast<IntegerType>(a);
 }
 
 #endif

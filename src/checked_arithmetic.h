@@ -74,7 +74,5 @@ bool fits_64_bits(const IntegerType& a);
 std::int64_t to_64_bits(const IntegerType& a);
 // a as an unsigned count; a must be nonnegative and fit.
 std::uint64_t to_count(const IntegerType& a);
-// a in [0, 2^64) as IntegerType, wrapped into the 64-bit range in the default build.
-IntegerType from_count(std::uint64_t a);
 
 #endif

@@ -1,7 +1,7 @@
 #include "exact_redo.h"
 
-#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
@@ -20,21 +20,6 @@ namespace {
 int kept_fd = -1;
 char helper_path[PATH_MAX];
 char* helper_argv[] = {helper_path, nullptr};
-
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // The directory of the running program, with its final '/'; empty when unknown.
 std::string own_directory() {
@@ -85,7 +70,7 @@ bool prepare_exact_redo(const VectorArray& A, const Vector& b) {
     if (fd < 0) {
         return false;
     }
-    if (!write_all(fd, data.data(), data.size())) {
+    if (dprintf(fd, "%s", data.c_str()) != static_cast<int>(data.size())) {
         close(fd);
         return false;
     }

@@ -101,7 +101,19 @@ extern "C" void exit_inside_4ti2() {
     _exit(1);
 }
 
-#if !defined(BRENVIK_REFERENCE_SEARCH) && !defined(BRENVIK_EXACT)
+#ifdef BRENVIK_EXACT
+// True when every entry of every vector of `solutions` has a 64-bit value.
+bool all_fit_64_bits(const std::list<_4ti2_::Vector>& solutions) {
+    for (const _4ti2_::Vector& x : solutions) {
+        for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {
+            if (!fits_64_bits(x[j])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+#elif !defined(BRENVIK_REFERENCE_SEARCH)
 // True when every vector of `solutions` is nonnegative and solves A x = b exactly. The reader
 // takes 32-bit coefficients, so that the 128-bit sums cannot leave their range.
 bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
@@ -328,38 +340,22 @@ int main(int argc, char** argv) {
         return 0;
     }
     brenvik(A, b, x, bounds, solutions);
-#elif defined(BRENVIK_EXACT)
-    // The search's own lines wait until every solution is known to have a 64-bit value.
+#else
+    // Every processor the process may run on for the search; Normaliz's threads before it.
     const int workers = available_processors();
-    std::ostringstream lines;
-    std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
-    const int solved = fibre_solve(A, b, flag, nullptr, nullptr, solutions, workers);
-    std::cout.rdbuf(solution_output);
-    if (solved == 0) {
-        progress_stop();
-        return 0;
-    }
-    for (const _4ti2_::Vector& s : solutions) {
-        for (_4ti2_::Index j = 0; j < s.get_size(); ++j) {
-            if (!fits_64_bits(s[j])) {
-                progress_stop();
-                std::cerr << "Error: una solucion minima tiene entradas de mas de 64 bits.\n";
-                return 1;
-            }
-        }
-    }
-    std::cout << lines.str();
+    SolutionStructure structure;
+#ifdef BRENVIK_EXACT
+    // Normaliz's rows reach the program as 64-bit words: the exact search goes without them.
+    const bool structured = false;
 #else
     // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
     prepare_exact_redo(A, b);
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
-    // Every processor the process may run on for the search; Normaliz's threads before it.
-    const int workers = available_processors();
-    SolutionStructure structure;
     const bool structured = wants_structure(A, b) &&
                             solution_structure(A, b, flag, std::min(workers, kStructureThreads),
                                                kStructureSeconds, structure) != 0;
+#endif
     // The search's own lines wait until every solution is checked.
     std::ostringstream lines;
     std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
@@ -371,6 +367,13 @@ int main(int argc, char** argv) {
         progress_stop();
         return 0;
     }
+#ifdef BRENVIK_EXACT
+    if (!all_fit_64_bits(solutions)) {
+        progress_stop();
+        std::cerr << "Error: una solucion minima tiene entradas de mas de 64 bits.\n";
+        return 1;
+    }
+#else
     // A solution that does not solve the system exactly can only come from arithmetic that
     // wrapped unnoticed: the run is redone exactly, or ends as on 4ti2's overflow.
     if (!all_solve(A, b, solutions)) {
@@ -379,6 +382,7 @@ int main(int argc, char** argv) {
         std::cerr << "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
         return 1;
     }
+#endif
     std::cout << lines.str();
 #endif
     progress_stop();

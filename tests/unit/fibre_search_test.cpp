@@ -450,21 +450,26 @@ Outcome run_binary(const std::string& binary, const std::filesystem::path& dir,
     return o;
 }
 
-class FibreDriver : public testing::TestWithParam<ProfileCase> {};
-
-TEST_P(FibreDriver, PrintsTheReferenceBytes) {
+// Runs two binaries on the profile's systems (seeds offset by `offset`) and expects the same
+// standard output, standard error and status of both.
+void expect_same_outcomes(const ProfileCase& c, unsigned offset, const std::string& binary,
+                          const std::string& other) {
     std::string pattern = (std::filesystem::temp_directory_path() / "brenvik-e2e-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path dir(pattern);
-    const ProfileCase& c = GetParam();
     const auto count = static_cast<unsigned>(system_count(c));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
-        const std::string text = equation_text(random_system(c.profile, seed + 50000));
-        const Outcome fibre = run_binary(BRENVIK_BINARY, dir, text);
-        const Outcome reference = run_binary(BRENVIK_REFERENCE_BINARY, dir, text);
-        EXPECT_EQ(fibre, reference) << "seed " << seed << ": " << text;
+        const std::string text = equation_text(random_system(c.profile, seed + offset));
+        EXPECT_EQ(run_binary(binary, dir, text), run_binary(other, dir, text))
+            << "seed " << seed << ": " << text;
     }
     std::filesystem::remove_all(dir);
+}
+
+class FibreDriver : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(FibreDriver, PrintsTheReferenceBytes) {
+    expect_same_outcomes(GetParam(), 50000, BRENVIK_BINARY, BRENVIK_REFERENCE_BINARY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FibreDriver, testing::ValuesIn(profiles(30, 20)), profile_name);
@@ -474,18 +479,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FibreDriver, testing::ValuesIn(profiles(30, 2
 class ExactDriver : public testing::TestWithParam<ProfileCase> {};
 
 TEST_P(ExactDriver, PrintsTheDriversBytes) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brenvik-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir(pattern);
-    const ProfileCase& c = GetParam();
-    const auto count = static_cast<unsigned>(system_count(c));
-    for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
-        const std::string text = equation_text(random_system(c.profile, seed + 70000));
-        const Outcome exact = run_binary(BRENVIK_EXACT_BINARY, dir, text);
-        const Outcome driver = run_binary(BRENVIK_BINARY, dir, text);
-        EXPECT_EQ(exact, driver) << "seed " << seed << ": " << text;
-    }
-    std::filesystem::remove_all(dir);
+    expect_same_outcomes(GetParam(), 70000, BRENVIK_EXACT_BINARY, BRENVIK_BINARY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ExactDriver, testing::ValuesIn(profiles(10, 4)), profile_name);
