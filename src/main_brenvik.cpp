@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "groebner/Globals.h"
@@ -25,6 +23,7 @@
 
 #include "brenvik.h"
 #include "checked_arithmetic.h"
+#include "driver_steps.h"
 #include "exact_redo.h"
 #include "fibre_search.h"
 #include "inpout.h"
@@ -34,39 +33,6 @@
 #include "task_scheduler.h"
 
 namespace {
-
-#if !defined(BRENVIK_REFERENCE_SEARCH) && !defined(BRENVIK_EXACT)
-// Wall time granted to Normaliz for the solution structure before the search goes on without.
-constexpr double kStructureSeconds = 60;
-// Systems with fewer unknowns have few column sets: the normal forms in their cached bases
-// answer them faster than the whole structure is computed.
-constexpr int kStructureUnknowns = 12;
-// Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
-// arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
-// where Normaliz computes exactly and the structure answers the root without such a basis.
-constexpr IntegerType kLargeCoefficient = IntegerType{1} << 12;
-constexpr IntegerType kLargeRightSide = IntegerType{1} << 16;
-// Normaliz's threads beyond this many made its structure slower, not faster, on the
-// benchmark systems.
-constexpr int kStructureThreads = 8;
-
-bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
-    if (A.get_size() >= kStructureUnknowns) {
-        return true;
-    }
-    for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
-        if (b[i] >= kLargeRightSide || b[i] <= -kLargeRightSide) {
-            return true;
-        }
-        for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
-            if (A[i][j] >= kLargeCoefficient || A[i][j] <= -kLargeCoefficient) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-#endif
 
 // 4ti2 can stop on an arithmetic fault inside its computations (a division by zero, or one
 // after its 64-bit arithmetic has wrapped). The run is redone exactly; without the exact
@@ -101,7 +67,7 @@ extern "C" void exit_inside_4ti2() {
     _exit(1);
 }
 
-#ifdef BRENVIK_EXACT
+#if defined(BRENVIK_EXACT) && !defined(BRENVIK_WIDE_ENTRIES)
 // True when every entry of every vector of `solutions` has a 64-bit value.
 bool all_fit_64_bits(const std::list<_4ti2_::Vector>& solutions) {
     for (const _4ti2_::Vector& x : solutions) {
@@ -113,94 +79,7 @@ bool all_fit_64_bits(const std::list<_4ti2_::Vector>& solutions) {
     }
     return true;
 }
-#elif !defined(BRENVIK_REFERENCE_SEARCH)
-// True when every vector of `solutions` is nonnegative and solves A x = b exactly. The reader
-// takes 32-bit coefficients, so that the 128-bit sums cannot leave their range.
-bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
-               const std::list<_4ti2_::Vector>& solutions) {
-    for (const _4ti2_::Vector& x : solutions) {
-        if (x.get_size() != A.get_size()) {
-            return false;
-        }
-        for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {
-            if (x[j] < 0) {
-                return false;
-            }
-        }
-        for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
-            WideInteger sum = 0;
-            for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
-                sum += widen(A[i][j]) * widen(x[j]);
-            }
-            if (sum != widen(b[i])) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 #endif
-
-bool is_help_option(const std::string& arg) {
-    return arg == "-h" || arg == "--help" || arg == "--ayuda";
-}
-
-// Whether command_line, having returned 0, stopped at a help option rather than at an
-// argument that cannot be opened: it stops at the first argument that is either.
-bool stopped_at_help(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (is_help_option(argv[i])) {
-            return true;
-        }
-        if (!std::ifstream(argv[i]).is_open()) {
-            return false;
-        }
-    }
-    return false;
-}
-
-// The text that follows the system's final '.': from its first non-blank character to the end
-// of that line, at most 40 characters; empty when only white space follows. With
-// `rest_of_line` only the rest of the current line is looked at, so that a system typed at a
-// terminal is solved without waiting for the end of the input.
-std::string trailing_text(std::istream& in, bool rest_of_line) {
-    constexpr std::size_t limit = 40;
-    std::string text;
-    char c = 0;
-    while (text.empty() && in.get(c)) {
-        if (c == '\n' && rest_of_line) {
-            return text;
-        }
-        if (std::isspace(static_cast<unsigned char>(c)) == 0) {
-            text += c;
-        }
-    }
-    while (text.size() < limit && in.get(c) && c != '\n') {
-        text += c;
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0) {
-        text.pop_back();
-    }
-    if (text.size() == limit && in.get(c) && c != '\n') {
-        text += "...";
-    }
-    return text;
-}
-
-// Reads the system from `in` into A, b and flag and rejects text after its final '.'; 1 on
-// success, else 0 with a message on standard error.
-int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4ti2_::Vector& b,
-                int& flag) {
-    if (read_long_equations(in, A, b, flag) == 0) {
-        return 0;
-    }
-    const std::string rest = trailing_text(in, rest_of_line);
-    if (!rest.empty()) {
-        std::cerr << "Error: texto tras el punto final del sistema: \"" << rest << "\"\n";
-        return 0;
-    }
-    return 1;
-}
 
 // An allocation that fails even after the ceiling below ends the run with a message and
 // status 1, as 4ti2's own fatal errors do, before the machine runs short.
@@ -242,39 +121,6 @@ void gmp_free(void* p, std::size_t /*size*/) {
     std::free(p);
 }
 #endif
-
-double physical_memory_bytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * static_cast<double>(page_size)
-                                      : 0.0;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BRENVIK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRENVIK_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// Keeps the process's address space below three quarters of the machine's memory, so that
-// allocations fail (and end the run through out_of_memory) before the system's out-of-memory
-// killer steps in. AddressSanitizer reserves far more address space than it uses: no ceiling
-// there. A lower limit already in force stays.
-void keep_memory_ceiling(double machine) {
-#ifndef BRENVIK_ADDRESS_SANITIZER
-    rlimit limit{};
-    const double ceiling = machine * 3 / 4;
-    if (ceiling > 0 && getrlimit(RLIMIT_AS, &limit) == 0 &&
-        (limit.rlim_cur == RLIM_INFINITY || static_cast<double>(limit.rlim_cur) > ceiling)) {
-        limit.rlim_cur = static_cast<rlim_t>(ceiling);
-        setrlimit(RLIMIT_AS, &limit);
-    }
-#else
-    static_cast<void>(machine);
-#endif
-}
 
 }  // namespace
 
@@ -352,9 +198,7 @@ int main(int argc, char** argv) {
     prepare_exact_redo(A, b);
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
-    const bool structured = wants_structure(A, b) &&
-                            solution_structure(A, b, flag, std::min(workers, kStructureThreads),
-                                               kStructureSeconds, structure) != 0;
+    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
 #endif
     // The search's own lines wait until every solution is checked.
     std::ostringstream lines;
@@ -368,11 +212,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 #ifdef BRENVIK_EXACT
+    // The build with BRENVIK_WIDE_ENTRIES, for the Python module, writes them in full.
+#ifndef BRENVIK_WIDE_ENTRIES
     if (!all_fit_64_bits(solutions)) {
         progress_stop();
         std::cerr << "Error: una solucion minima tiene entradas de mas de 64 bits.\n";
         return 1;
     }
+#endif
 #else
     // A solution that does not solve the system exactly can only come from arithmetic that
     // wrapped unnoticed: the run is redone exactly, or ends as on 4ti2's overflow.

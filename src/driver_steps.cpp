@@ -1,0 +1,165 @@
+#include "driver_steps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <fstream>
+#include <iostream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "checked_arithmetic.h"
+#include "inpout.h"
+
+namespace {
+
+bool is_help_option(const std::string& arg) {
+    return arg == "-h" || arg == "--help" || arg == "--ayuda";
+}
+
+#ifndef _4ti2_GMP_
+// Wall time granted to Normaliz for the solution structure before the search goes on without.
+constexpr double kStructureSeconds = 60;
+// Systems with fewer unknowns have few column sets: the normal forms in their cached bases
+// answer them faster than the whole structure is computed.
+constexpr int kStructureUnknowns = 12;
+// Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
+// arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
+// where Normaliz computes exactly and the structure answers the root without such a basis.
+constexpr IntegerType kLargeCoefficient = IntegerType{1} << 12;
+constexpr IntegerType kLargeRightSide = IntegerType{1} << 16;
+// Normaliz's threads beyond this many made its structure slower, not faster, on the
+// benchmark systems.
+constexpr int kStructureThreads = 8;
+
+bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
+    if (A.get_size() >= kStructureUnknowns) {
+        return true;
+    }
+    for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
+        if (b[i] >= kLargeRightSide || b[i] <= -kLargeRightSide) {
+            return true;
+        }
+        for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
+            if (A[i][j] >= kLargeCoefficient || A[i][j] <= -kLargeCoefficient) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRENVIK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENVIK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+}  // namespace
+
+bool stopped_at_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (is_help_option(argv[i])) {
+            return true;
+        }
+        if (!std::ifstream(argv[i]).is_open()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::string trailing_text(std::istream& in, bool rest_of_line) {
+    constexpr std::size_t limit = 40;
+    std::string text;
+    char c = 0;
+    while (text.empty() && in.get(c)) {
+        if (c == '\n' && rest_of_line) {
+            return text;
+        }
+        if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+            text += c;
+        }
+    }
+    while (text.size() < limit && in.get(c) && c != '\n') {
+        text += c;
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0) {
+        text.pop_back();
+    }
+    if (text.size() == limit && in.get(c) && c != '\n') {
+        text += "...";
+    }
+    return text;
+}
+
+int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4ti2_::Vector& b,
+                int& flag) {
+    if (read_long_equations(in, A, b, flag) == 0) {
+        return 0;
+    }
+    const std::string rest = trailing_text(in, rest_of_line);
+    if (!rest.empty()) {
+        std::cerr << "Error: texto tras el punto final del sistema: \"" << rest << "\"\n";
+        return 0;
+    }
+    return 1;
+}
+
+#ifndef _4ti2_GMP_
+int useful_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int workers,
+                     SolutionStructure& s) {
+    return static_cast<int>(wants_structure(A, b) &&
+                            solution_structure(A, b, flag, std::min(workers, kStructureThreads),
+                                               kStructureSeconds, s) != 0);
+}
+
+bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
+               const std::list<_4ti2_::Vector>& solutions) {
+    // The reader takes 32-bit coefficients, so that the 128-bit sums cannot leave their range.
+    for (const _4ti2_::Vector& x : solutions) {
+        if (x.get_size() != A.get_size()) {
+            return false;
+        }
+        for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {
+            if (x[j] < 0) {
+                return false;
+            }
+        }
+        for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
+            WideInteger sum = 0;
+            for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
+                sum += widen(A[i][j]) * widen(x[j]);
+            }
+            if (sum != widen(b[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+#endif
+
+double physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * static_cast<double>(page_size)
+                                      : 0.0;
+}
+
+void keep_memory_ceiling(double machine) {
+#ifndef BRENVIK_ADDRESS_SANITIZER
+    rlimit limit{};
+    const double ceiling = machine * 3 / 4;
+    if (ceiling > 0 && getrlimit(RLIMIT_AS, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY || static_cast<double>(limit.rlim_cur) > ceiling)) {
+        limit.rlim_cur = static_cast<rlim_t>(ceiling);
+        setrlimit(RLIMIT_AS, &limit);
+    }
+#else
+    static_cast<void>(machine);
+#endif
+}

@@ -1,0 +1,51 @@
+#ifndef BRENVIK_DRIVER_STEPS_H
+#define BRENVIK_DRIVER_STEPS_H
+
+#include <istream>
+#include <list>
+#include <string>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include "solution_structure.h"
+
+// The steps of the driver's run that the command line and the Python module share.
+
+// Whether command_line, having returned 0, stopped at a help option rather than at an
+// argument that cannot be opened: it stops at the first argument that is either.
+bool stopped_at_help(int argc, char** argv);
+
+// The text that follows the system's final '.': from its first non-blank character to the end
+// of that line, at most 40 characters, then "..." if the line goes on; empty when only white
+// space follows. With `rest_of_line` only the rest of the current line is looked at, so that
+// a system typed at a terminal is solved without waiting for the end of the input.
+std::string trailing_text(std::istream& in, bool rest_of_line);
+
+// Reads the system from `in` into A, b and flag and rejects text after its final '.'; 1 on
+// success, else 0 with a message on standard error.
+int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4ti2_::Vector& b,
+                int& flag);
+
+#ifndef _4ti2_GMP_
+// Computes Normaliz's solution structure of A x = b into s, on at most `workers` threads and
+// for a bounded time, when the system is one that it speeds up; 1 when s holds it, else 0.
+int useful_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int workers,
+                     SolutionStructure& s);
+
+// True when every vector of `solutions` is nonnegative and solves A x = b exactly (32-bit
+// coefficients, as the reader takes them).
+bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
+               const std::list<_4ti2_::Vector>& solutions);
+
+#endif
+
+// The machine's physical memory in bytes; 0 when unknown.
+double physical_memory_bytes();
+
+// Keeps the process's address space below three quarters of `machine` bytes, so that
+// allocations fail before the system's out-of-memory killer steps in; a lower limit already in
+// force stays. Nothing under AddressSanitizer, which reserves far more than it uses.
+void keep_memory_ceiling(double machine);
+
+#endif
