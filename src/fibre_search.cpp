@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "brenvik.h"
 #include "checked_arithmetic.h"
 #include "datman.h"
-#include "exact_redo.h"
 #include "infeasibility.h"
 #include "nsolspi_4ti2.h"
 #include "progress.h"
@@ -33,21 +33,6 @@ using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 
 namespace {
-
-bool audit = false;
-
-// The 64-bit arithmetic of a normal form or of a reduced right-hand side left its range: a run
-// that can be redone exactly is (the process is replaced); otherwise the value is answered by
-// the particular-solution finder, or has none.
-void overflowed() {
-    redo_exactly();
-}
-
-// Ends the process on a difference found by the audit.
-[[noreturn]] void audit_failure(const char* what) {
-    std::cerr << "auditoria: " << what << std::endl;
-    std::abort();
-}
 
 // The original indices of a node's unknowns, ascending.
 using Columns = std::vector<Index>;
@@ -342,8 +327,19 @@ struct Caches {
     SharedCache<std::shared_ptr<const HomogeneousAnswer>> homogeneous{std::size_t{8} << 20};
 };
 
+// What the workers of one run share besides the caches: whether the run must end early
+// because its arithmetic left 64 bits with nobody to redo it.
+struct RunState {
+    std::atomic<bool> needs_exact{false};
+};
+
 struct Engine {
-    Engine() : caches(std::make_shared<Caches>()) {}
+    explicit Engine(const SearchOptions& run_options)
+        : options(&run_options),
+          caches(std::make_shared<Caches>()),
+          run(std::make_shared<RunState>()) {}
+
+    const SearchOptions* options;
 
     const VectorArray* original = nullptr;  // the system's matrix
     Size width = 0;                         // its unknowns
@@ -353,6 +349,7 @@ struct Engine {
     const VectorArray* minimal = nullptr;
     SupportRows hilbert_supports;
     std::shared_ptr<Caches> caches;
+    std::shared_ptr<RunState> run;
     // With several workers: the scheduler that shares the nodes near the root, and the
     // "Hsize 1" lines counted (written at the end) instead of written as they come.
     TaskScheduler* scheduler = nullptr;
@@ -361,6 +358,36 @@ struct Engine {
     const Vector* rhs = nullptr;
     const NodeStructure* root = nullptr;
 };
+
+// Whether the run is to end now: stopped by the caller, or past 64 bits without a redo.
+bool halted(const Engine& engine) {
+    const std::atomic<bool>* const stop = engine.options->stop;
+    return (stop != nullptr && stop->load(std::memory_order_relaxed)) ||
+           engine.run->needs_exact.load(std::memory_order_relaxed);
+}
+
+// The 64-bit arithmetic of a normal form or of a reduced right-hand side left its range: the
+// overflow handler may redo the run exactly (the driver's replaces the process); when it
+// returns, the value is answered by the particular-solution finder, or has none. Without a
+// handler the run ends.
+void overflowed(const Engine& engine) {
+    if (engine.options->on_overflow) {
+        engine.options->on_overflow();
+    } else {
+        engine.run->needs_exact.store(true, std::memory_order_relaxed);
+    }
+}
+
+// Reports a difference found by the audit: to the caller's handler, or on standard error
+// before the process aborts.
+void audit_failure(const Engine& engine, const char* what) {
+    if (engine.options->on_difference) {
+        engine.options->on_difference(what);
+        return;
+    }
+    std::cerr << "auditoria: " << what << std::endl;
+    std::abort();
+}
 
 // Nodes fewer than this many levels below the root hand their sub-searches to the scheduler.
 constexpr std::size_t kSharedDepth = 4;
@@ -470,6 +497,9 @@ class ValueAnswers {
     // finder solves, and writes that solution into x. False when there is none.
     bool next(IntegerType& k, IntegerType end, Vector& x) {
         while (k < end) {
+            if (halted(engine_)) {
+                return false;
+            }
             if (node_ != nullptr) {
                 const int answered = structure_answer(k, x);
                 if (answered == 1) {
@@ -495,7 +525,7 @@ class ValueAnswers {
             u[i_] -= k;
             if (basis == nullptr || !normal_form(*basis, u)) {
                 if (basis != nullptr) {
-                    overflowed();
+                    overflowed(engine_);
                 }
                 if (reference_answer(k, x)) {
                     return true;
@@ -522,7 +552,7 @@ class ValueAnswers {
             const bool reduced = normal_form(*basis, u);
             if (!reduced || u[i_] != 0) {
                 if (!reduced) {
-                    overflowed();
+                    overflowed(engine_);
                 }
                 if (reference_answer(k, x)) {
                     return true;
@@ -572,11 +602,11 @@ class ValueAnswers {
 
     // Returns found, with y moved into x when it is 1; in audit mode the finder must agree.
     int checked_answer(IntegerType k, int found, const Vector& y, Vector& x, const char* what) {
-        if (audit) {
+        if (engine_.options->audit) {
             Vector x_ref;
             const int ref = reference_answer(k, x_ref) ? 1 : 0;
             if (ref != found || (found != 0 && !(x_ref == y))) {
-                audit_failure(what);
+                audit_failure(engine_, what);
             }
         }
         if (found != 0) {
@@ -645,15 +675,15 @@ class ValueAnswers {
                 const auto cost = static_cast<std::size_t>(computed.x.get_size()) + 4;
                 return std::make_pair(std::make_shared<const HomogeneousAnswer>(computed), cost);
             });
-        if (audit) {
+        if (engine_.options->audit) {
             Vector x_ref;
             int flag = 0;
             if (!reduced_rhs(A_, b_, i_, k, rhs_, flag) || flag != 0) {
-                audit_failure("valor homogeneo con lado derecho no nulo");
+                audit_failure(engine_, "valor homogeneo con lado derecho no nulo");
             }
             const int found = solXIdeal(reduced_A_.matrix(), rhs_, 0, x_ref);
             if (found != answer->found || (found != 0 && !(x_ref == answer->x))) {
-                audit_failure("respuesta homogenea distinta");
+                audit_failure(engine_, "respuesta homogenea distinta");
             }
         }
         if (answer->found == 0) {
@@ -685,7 +715,7 @@ class ValueAnswers {
     bool reference_answer(IntegerType k, Vector& x) {
         int flag = 0;
         if (!reduced_rhs(A_, b_, i_, k, rhs_, flag)) {
-            overflowed();
+            overflowed(engine_);
             return false;
         }
         return solXIdeal(reduced_A_.matrix(), rhs_, flag, x) != 0;
@@ -700,10 +730,10 @@ class ValueAnswers {
                 y[c++] = u[j];
             }
         }
-        if (audit) {
+        if (engine_.options->audit) {
             Vector x_ref;
             if (!reference_answer(k, x_ref) || !(x_ref == y)) {
-                audit_failure("solucion de un sistema reducido distinta");
+                audit_failure(engine_, "solucion de un sistema reducido distinta");
             }
         }
         replace_vector(x, y);
@@ -712,13 +742,13 @@ class ValueAnswers {
 
     // In audit mode: the finder must reject every value from `from` to before `to`.
     void audit_skipped(IntegerType from, IntegerType to) {
-        if (!audit) {
+        if (!engine_.options->audit) {
             return;
         }
         for (IntegerType k = from; k < to; ++k) {
             Vector x_ref;
             if (reference_answer(k, x_ref)) {
-                audit_failure("valor saltado con solucion");
+                audit_failure(engine_, "valor saltado con solucion");
             }
         }
     }
@@ -754,13 +784,13 @@ void reference_filter(const Candidates& candidates, std::list<Vector>& out) {
 
 // Moves the filtered candidates `kept` to the end of out; in audit mode they must be the
 // reference filter's.
-void deliver_filtered(const Candidates& candidates, std::list<Vector>& kept,
+void deliver_filtered(const Engine& engine, const Candidates& candidates, std::list<Vector>& kept,
                       std::list<Vector>& out) {
-    if (audit) {
+    if (engine.options->audit) {
         std::list<Vector> reference;
         reference_filter(candidates, reference);
         if (reference != kept) {
-            audit_failure("filtro final distinto");
+            audit_failure(engine, "filtro final distinto");
         }
     }
     out.splice(out.end(), kept);
@@ -799,7 +829,8 @@ int compare_below(const Vector& u, const Vector& v) {
 
 // reference_filter for a short list: candidate c is kept when no earlier one equals it and no
 // other one is strictly below it.
-void keep_minimal_short(const Candidates& candidates, std::list<Vector>& out) {
+void keep_minimal_short(const Engine& engine, const Candidates& candidates,
+                        std::list<Vector>& out) {
     std::list<Vector> kept;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         bool keep = true;
@@ -813,7 +844,7 @@ void keep_minimal_short(const Candidates& candidates, std::list<Vector>& out) {
             kept.push_back(candidates[c]);
         }
     }
-    deliver_filtered(candidates, kept, out);
+    deliver_filtered(engine, candidates, kept, out);
 }
 
 // 64 bits that only grow with the entries of a nonnegative vector, so that the bits of u lie
@@ -844,9 +875,9 @@ std::uint64_t dominance_signature(const Vector& v) {
 // in ascending order of their sums, each candidate against the minimal ones found before it
 // (whatever is strictly below a candidate has a smaller sum and is, or lies above, a minimal
 // one).
-void keep_minimal(const Candidates& candidates, std::list<Vector>& out) {
+void keep_minimal(const Engine& engine, const Candidates& candidates, std::list<Vector>& out) {
     if (candidates.size() <= kShortList) {
-        keep_minimal_short(candidates, out);
+        keep_minimal_short(engine, candidates, out);
         return;
     }
     std::vector<const Vector*> distinct;
@@ -898,7 +929,7 @@ void keep_minimal(const Candidates& candidates, std::list<Vector>& out) {
             kept.push_back(*distinct[c]);
         }
     }
-    deliver_filtered(candidates, kept, out);
+    deliver_filtered(engine, candidates, kept, out);
 }
 
 // The unknowns fixed on the way from the root to a node, as (original column, value): the
@@ -1038,6 +1069,9 @@ void share_unknowns(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, 
 int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
            std::list<Vector>& out, const Columns& S, const NodeStructure* node, const Path* path) {
     const Size n = A.columns();
+    if (halted(engine)) {
+        return 0;
+    }
     progress_add_nodes(1);
     if (n == 0) {
         // As the reference search: the empty vector solves 0 = b when b = 0, nothing else.
@@ -1052,8 +1086,8 @@ int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& b
     if (n == 1) {
         if (engine.scheduler != nullptr) {
             ++engine.hsize_lines;
-        } else {
-            std::cout << "Hsize 1\n";
+        } else if (engine.options->hsize_output != nullptr) {
+            *engine.options->hsize_output << "Hsize 1\n";
         }
         IntegerType k = 0;
         if (simple_case_solution(A.matrix(), b, k) == 0) {
@@ -1072,7 +1106,10 @@ int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& b
             bounds[i] = x0[i] - 1;
         }
     }
-    keep_minimal(candidates, out);
+    if (halted(engine)) {
+        return 0;
+    }
+    keep_minimal(engine, candidates, out);
     return 1;
 }
 
@@ -1110,13 +1147,12 @@ TaskResult run_task(Engine& engine, const SearchTask& task) {
     return result;
 }
 
-double worker_start_delay = 0.01;
-
 // The search from the root on `workers` threads: the nodes near the root share their
 // sub-searches, every worker with an engine of its own; the "Hsize 1" lines are written
 // once the search is over.
 int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, Vector& bounds,
-               std::list<Vector>& out, const Columns& S, const NodeStructure* root, int workers) {
+               std::list<Vector>& out, const Columns& S, const NodeStructure* root) {
+    const int workers = engine.options->workers;
     if (workers <= 1) {
         return search(engine, matrix, b, x, bounds, out, S, root, nullptr);
     }
@@ -1130,7 +1166,8 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, V
     int found = 0;
     {
         TaskScheduler scheduler(
-            workers, worker_start_delay, [&engine, &helpers](const SearchTask& task, int worker) {
+            workers, engine.options->start_delay,
+            [&engine, &helpers](const SearchTask& task, int worker) {
                 Engine& own = worker == 0 ? engine : *helpers[static_cast<std::size_t>(worker - 1)];
                 return run_task(own, task);
             });
@@ -1142,21 +1179,34 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, V
         found = search(engine, matrix, b, x, bounds, out, S, root, &top);
         engine.scheduler = nullptr;
     }
-    for (std::uint64_t line = 0; line < engine.hsize_lines; ++line) {
-        std::cout << "Hsize 1\n";
+    std::ostream* const lines = engine.options->hsize_output;
+    for (std::uint64_t line = 0; lines != nullptr && line < engine.hsize_lines; ++line) {
+        *lines << "Hsize 1\n";
     }
     engine.hsize_lines = 0;
     return found;
 }
 
+// The status of a search that ran, found or not: stopped and redone runs come first.
+SearchStatus finished(const Engine& engine, int found) {
+    if (engine.run->needs_exact.load()) {
+        return SearchStatus::NeedsExact;
+    }
+    if (engine.options->stop != nullptr && engine.options->stop->load()) {
+        return SearchStatus::Stopped;
+    }
+    return found != 0 ? SearchStatus::Solved : SearchStatus::NoSolution;
+}
+
 }  // namespace
 
-int fibre_particular_solution(VectorArray& A, Vector& b, int flag, Vector& x) {
+int fibre_particular_solution(VectorArray& A, Vector& b, int flag, Vector& x,
+                              const SearchOptions& options) {
     if (flag != 0 && proved_infeasible(A, b) != 0) {
-        if (audit) {
+        if (options.audit) {
             Vector x_ref;
             if (solXIdeal(A, b, flag, x_ref) != 0) {
-                audit_failure("sistema sin solucion con solucion");
+                audit_failure(Engine(options), "sistema sin solucion con solucion");
             }
         }
         return 0;
@@ -1164,8 +1214,11 @@ int fibre_particular_solution(VectorArray& A, Vector& b, int flag, Vector& x) {
     return solXIdeal(A, b, flag, x);
 }
 
-int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out) {
-    Engine engine;
+int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::list<Vector>& out,
+                  const SearchOptions& options) {
+    SearchOptions one_thread(options);
+    one_thread.workers = 1;
+    Engine engine(one_thread);
     engine.original = &A;
     engine.width = A.get_size();
     const Columns S = all_columns(A.get_size());
@@ -1173,29 +1226,35 @@ int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::li
     return search(engine, matrix, b, x0, bounds, out, S, nullptr, nullptr);
 }
 
-int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
-                const VectorArray* minimal, std::list<Vector>& out, int workers) {
+SearchStatus fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
+                         const VectorArray* minimal, std::list<Vector>& out,
+                         const SearchOptions& options) {
     const Size n = A.get_size();
+    std::list<Vector> found_list;
     if (hilbert == nullptr || (flag != 0 && minimal == nullptr) || n == 0 ||
         hilbert->get_size() != n || (minimal != nullptr && minimal->get_size() != n)) {
         Vector x;
-        if (fibre_particular_solution(A, b, flag, x) == 0) {
-            return 0;
+        if (fibre_particular_solution(A, b, flag, x, options) == 0) {
+            return SearchStatus::NoSolution;
         }
         Vector bounds(n, -1);
-        Engine engine;
+        Engine engine(options);
         engine.original = &A;
         engine.width = n;
         const Columns S = all_columns(n);
         NodeMatrix matrix(A, S);
-        run_search(engine, matrix, b, x, bounds, out, S, nullptr, workers);
-        return 1;
+        run_search(engine, matrix, b, x, bounds, found_list, S, nullptr);
+        const SearchStatus status = finished(engine, 1);
+        if (status == SearchStatus::Solved) {
+            out.splice(out.end(), found_list);
+        }
+        return status;
     }
     VectorArray H(*hilbert);
     VectorArray M(flag != 0 ? *minimal : VectorArray(0, n, 0));
     sort_by_degree_order(H);
     sort_by_degree_order(M);
-    Engine engine;
+    Engine engine(options);
     engine.original = &A;
     engine.width = n;
     engine.hilbert = &H;
@@ -1223,26 +1282,22 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
     } else {
         found = face_homogeneous_answer(H, engine.hilbert_supports, root.face, S, x);
     }
-    if (audit) {
+    if (options.audit) {
         Vector x_ref;
         const int ref = solXIdeal(A, b, flag, x_ref);
         if (ref != found || (found != 0 && !(x_ref == x))) {
-            audit_failure("solucion particular distinta");
+            audit_failure(engine, "solucion particular distinta");
         }
     }
     if (found == 0) {
-        return 0;
+        return SearchStatus::NoSolution;
     }
     Vector bounds(n, -1);
     NodeMatrix matrix(A, S);
-    run_search(engine, matrix, b, x, bounds, out, S, &root, workers);
-    return 1;
-}
-
-void set_fibre_audit(bool on) {
-    audit = on;
-}
-
-void set_worker_start_delay(double seconds) {
-    worker_start_delay = seconds;
+    run_search(engine, matrix, b, x, bounds, found_list, S, &root);
+    const SearchStatus status = finished(engine, 1);
+    if (status == SearchStatus::Solved) {
+        out.splice(out.end(), found_list);
+    }
+    return status;
 }

@@ -202,12 +202,14 @@ int main(int argc, char** argv) {
 #endif
     // The search's own lines wait until every solution is checked.
     std::ostringstream lines;
-    std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
-    const int solved =
+    SearchOptions options;
+    options.workers = workers;
+    options.hsize_output = &lines;
+    options.on_overflow = redo_exactly;
+    const SearchStatus solved =
         fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
-                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, workers);
-    std::cout.rdbuf(solution_output);
-    if (solved == 0) {
+                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, options);
+    if (solved != SearchStatus::Solved) {
         progress_stop();
         return 0;
     }

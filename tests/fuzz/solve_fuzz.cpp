@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int n = A.get_size();
     std::list<_4ti2_::Vector> solutions;
     // The driver's search; small systems take it without the solution structure.
-    if (fibre_solve(A, b, flag, nullptr, nullptr, solutions) == 0) {
+    if (fibre_solve(A, b, flag, nullptr, nullptr, solutions) != SearchStatus::Solved) {
         return 0;
     }
     for (const _4ti2_::Vector& s : solutions) {

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <mutex>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -179,6 +181,32 @@ std::string equation_text(const System& s) {
     return text.str();
 }
 
+// Search options with the audit on, its differences collected for the test to check.
+class Audit {
+   public:
+    explicit Audit(int workers = 1, double start_delay = 0.01) {
+        options_.workers = workers;
+        options_.start_delay = start_delay;
+        options_.audit = true;
+        options_.on_difference = [this](const char* what) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            differences_.emplace_back(what);
+        };
+    }
+    const SearchOptions& options() const {
+        return options_;
+    }
+    std::vector<std::string> differences() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return differences_;
+    }
+
+   private:
+    SearchOptions options_;
+    std::mutex mutex_;
+    std::vector<std::string> differences_;
+};
+
 // What a search prints and returns for the system read from text.
 struct SearchResult {
     std::string out;
@@ -215,18 +243,26 @@ class FibreAudit : public testing::TestWithParam<ProfileCase> {};
 
 TEST_P(FibreAudit, AgreesWithReferenceSearch) {
     support::silence_4ti2();
-    set_fibre_audit(true);
+    Audit audit;
+    const auto particular = [&audit](_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                                     _4ti2_::Vector& x) {
+        return fibre_particular_solution(A, b, flag, x, audit.options());
+    };
+    const auto search = [&audit](_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0,
+                                 _4ti2_::Vector& bounds, std::list<_4ti2_::Vector>& out) {
+        return fibre_brenvik(A, b, x0, bounds, out, audit.options());
+    };
     const ProfileCase& c = GetParam();
     const auto count = static_cast<unsigned>(system_count(c));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
         const std::string text = equation_text(random_system(c.profile, seed));
-        const SearchResult fibre = run(text, fibre_particular_solution, fibre_brenvik);
+        const SearchResult fibre = run(text, particular, search);
         const SearchResult reference = run(text, solXIdeal, brenvik);
         EXPECT_EQ(fibre.out, reference.out) << "seed " << seed << ": " << text;
         EXPECT_EQ(fibre.solutions, reference.solutions) << "seed " << seed << ": " << text;
         EXPECT_EQ(fibre.bounds, reference.bounds) << "seed " << seed << ": " << text;
     }
-    set_fibre_audit(false);
+    EXPECT_EQ(audit.differences(), std::vector<std::string>{});
 }
 
 // The minimal solutions as the reference search finds them (for b = 0 the Hilbert basis), as
@@ -253,7 +289,7 @@ class StructuredAudit : public testing::TestWithParam<ProfileCase> {};
 // the root and the reduced systems are audited, and the run matches the reference run.
 TEST_P(StructuredAudit, AgreesWithReferenceSearch) {
     support::silence_4ti2();
-    set_fibre_audit(true);
+    Audit audit;
     const ProfileCase& c = GetParam();
     const auto count = static_cast<unsigned>(system_count(c));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
@@ -274,14 +310,14 @@ TEST_P(StructuredAudit, AgreesWithReferenceSearch) {
                                                    {&computed.hilbert, &computed.minimal}};
         for (const auto& source : sources) {
             std::list<_4ti2_::Vector> out;
-            const support::Captured printed =
-                support::capture([&] { fibre_solve(A, b, flag, source[0], source[1], out); });
+            const support::Captured printed = support::capture(
+                [&] { fibre_solve(A, b, flag, source[0], source[1], out, audit.options()); });
             EXPECT_EQ(printed.out, reference.out) << "seed " << seed << ": " << text;
             EXPECT_EQ(support::entries(out), reference.solutions)
                 << "seed " << seed << ": " << text;
         }
     }
-    set_fibre_audit(false);
+    EXPECT_EQ(audit.differences(), std::vector<std::string>{});
 }
 
 // The profiles with their seeds and counts; `large` systems of large coefficients and `broad`
@@ -314,8 +350,6 @@ class FibreWorkers : public testing::TestWithParam<ProfileCase> {};
 
 TEST_P(FibreWorkers, PrintTheReferenceOutput) {
     support::silence_4ti2();
-    set_fibre_audit(true);
-    set_worker_start_delay(0);
     const ProfileCase& c = GetParam();
     const auto count = static_cast<unsigned>(system_count(c));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
@@ -330,19 +364,20 @@ TEST_P(FibreWorkers, PrintTheReferenceOutput) {
         const bool structured =
             seed % 2 == 0 && solution_structure(A, b, flag, 1, 0, structure) == 1;
         for (const int workers : {1, 2, 8}) {
+            Audit audit(workers, 0);
             std::list<_4ti2_::Vector> out;
             const support::Captured printed = support::capture([&] {
                 fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
-                            structured ? &structure.minimal : nullptr, out, workers);
+                            structured ? &structure.minimal : nullptr, out, audit.options());
             });
             EXPECT_EQ(printed.out, reference.out)
                 << workers << " workers, seed " << seed << ": " << text;
             EXPECT_EQ(support::entries(out), reference.solutions)
                 << workers << " workers, seed " << seed << ": " << text;
+            EXPECT_EQ(audit.differences(), std::vector<std::string>{})
+                << workers << " workers, seed " << seed << ": " << text;
         }
     }
-    set_worker_start_delay(0.01);
-    set_fibre_audit(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FibreWorkers, testing::ValuesIn(profiles(4, 2)), profile_name);
@@ -385,10 +420,14 @@ class FibreEdges : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(FibreEdges, MatchReferenceSearch) {
     support::silence_4ti2();
-    set_fibre_audit(true);
-    const EdgeRun fibre = edge_run(GetParam(), fibre_brenvik);
+    Audit audit;
+    const EdgeRun fibre =
+        edge_run(GetParam(), [&audit](_4ti2_::VectorArray& A, _4ti2_::Vector& b, _4ti2_::Vector& x0,
+                                      _4ti2_::Vector& bounds, std::list<_4ti2_::Vector>& out) {
+            return fibre_brenvik(A, b, x0, bounds, out, audit.options());
+        });
     const EdgeRun reference = edge_run(GetParam(), brenvik);
-    set_fibre_audit(false);
+    EXPECT_EQ(audit.differences(), std::vector<std::string>{});
     EXPECT_EQ(fibre.result, reference.result);
     EXPECT_EQ(fibre.printed, reference.printed);
     EXPECT_EQ(fibre.out, reference.out);

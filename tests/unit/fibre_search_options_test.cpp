@@ -1,0 +1,261 @@
+// The search options of fibre_solve: stopping, the overflow handler, where the "Hsize 1" lines
+// go and where the audit reports; every call leaves the next one as it found it.
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <list>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include <gtest/gtest.h>
+
+#include "brenvik.h"
+#include "fibre_search.h"
+#include "inpout.h"
+#include "support.h"
+
+namespace {
+
+struct Read {
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+};
+
+Read read_text(const std::string& text) {
+    std::istringstream in(text);
+    Read r;
+    EXPECT_EQ(read_long_equations(in, r.A, r.b, r.flag), 1) << text;
+    return r;
+}
+
+Read read_benchmark(const std::string& name) {
+    std::ifstream in(std::string(BRENVIK_BENCHMARKS_DIR) + "/" + name + "/system.eq");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return read_text(text.str());
+}
+
+// The reference run's "Hsize 1" lines and solutions.
+struct Expected {
+    std::string lines;
+    std::vector<std::vector<long long>> solutions;
+};
+
+Expected reference(Read r) {
+    Expected e;
+    std::list<_4ti2_::Vector> out;
+    e.lines = support::capture([&] {
+                  _4ti2_::Vector x;
+                  _4ti2_::Vector bounds(r.A.get_size(), -1);
+                  if (solXIdeal(r.A, r.b, r.flag, x) != 0) {
+                      brenvik(r.A, r.b, x, bounds, out);
+                  }
+              }).out;
+    e.solutions = support::entries(out);
+    return e;
+}
+
+// A system whose search writes "Hsize 1" lines and branches at the root.
+const char kBranching[] = "2 3 5 = 30.";
+
+// One vector put in `out` before a call, to see that a stopped call leaves it.
+std::list<_4ti2_::Vector> sentinel() {
+    return {support::vec({7, 7})};
+}
+
+class StopBeforehand : public testing::TestWithParam<int> {};
+
+TEST_P(StopBeforehand, ReturnsStoppedThenTheNextCallSolves) {
+    support::silence_4ti2();
+    Read r = read_text(kBranching);
+    const std::atomic<bool> stop{true};
+    SearchOptions options;
+    options.workers = GetParam();
+    options.start_delay = 0;
+    options.stop = &stop;
+    std::list<_4ti2_::Vector> out = sentinel();
+    std::ostringstream lines;
+    options.hsize_output = &lines;
+    EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options), SearchStatus::Stopped);
+    EXPECT_EQ(support::entries(out), support::entries(sentinel()));
+    EXPECT_EQ(lines.str(), "");
+
+    options.stop = nullptr;
+    out.clear();
+    EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options), SearchStatus::Solved);
+    const Expected expected = reference(read_text(kBranching));
+    EXPECT_EQ(lines.str(), expected.lines);
+    EXPECT_EQ(support::entries(out), expected.solutions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, StopBeforehand, testing::Values(1, 8),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Workers" + std::to_string(info.param);
+                         });
+
+// A stream buffer that sets a stop flag on the first character written to it.
+class StoppingBuffer : public std::stringbuf {
+   public:
+    explicit StoppingBuffer(std::atomic<bool>& stop) : stop_(stop) {}
+
+   protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        stop_ = true;
+        return std::stringbuf::xsputn(s, n);
+    }
+    int_type overflow(int_type c) override {
+        stop_ = true;
+        return std::stringbuf::overflow(c);
+    }
+
+   private:
+    std::atomic<bool>& stop_;
+};
+
+TEST(StopDuringSearch, EndsAtTheNextNode) {
+    support::silence_4ti2();
+    Read r = read_text(kBranching);
+    std::atomic<bool> stop{false};
+    StoppingBuffer buffer(stop);
+    std::ostream lines(&buffer);
+    SearchOptions options;
+    options.hsize_output = &lines;
+    options.stop = &stop;
+    std::list<_4ti2_::Vector> out = sentinel();
+    EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options), SearchStatus::Stopped);
+    EXPECT_EQ(buffer.str(), "Hsize 1\n");
+    EXPECT_EQ(support::entries(out), support::entries(sentinel()));
+}
+
+// A search of seconds on several workers, stopped from another thread: the call returns with
+// its workers joined, and the next call on the same thread runs as usual.
+TEST(StopDuringSearch, StopsEveryWorker) {
+    support::silence_4ti2();
+    Read r = read_benchmark("h07_nmz_birkhoff6");
+    std::atomic<bool> stop{false};
+    SearchOptions options;
+    options.workers = 4;
+    options.start_delay = 0;
+    options.hsize_output = nullptr;
+    options.stop = &stop;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    std::list<_4ti2_::Vector> out;
+    const SearchStatus status = fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options);
+    stopper.join();
+    EXPECT_EQ(status, SearchStatus::Stopped);
+    EXPECT_TRUE(out.empty());
+
+    Read small = read_text(kBranching);
+    options.stop = nullptr;
+    std::ostringstream lines;
+    options.hsize_output = &lines;
+    EXPECT_EQ(fibre_solve(small.A, small.b, small.flag, nullptr, nullptr, out, options),
+              SearchStatus::Solved);
+    EXPECT_EQ(support::entries(out), reference(read_text(kBranching)).solutions);
+}
+
+class HsizeOutput : public testing::TestWithParam<int> {};
+
+TEST_P(HsizeOutput, TakesTheLinesAndStandardOutputNone) {
+    support::silence_4ti2();
+    Read r = read_text(kBranching);
+    SearchOptions options;
+    options.workers = GetParam();
+    options.start_delay = 0;
+    std::ostringstream lines;
+    options.hsize_output = &lines;
+    std::list<_4ti2_::Vector> out;
+    const support::Captured printed = support::capture([&] {
+        EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options),
+                  SearchStatus::Solved);
+    });
+    const Expected expected = reference(read_text(kBranching));
+    EXPECT_EQ(printed.out, "");
+    EXPECT_NE(expected.lines, "");
+    EXPECT_EQ(lines.str(), expected.lines);
+    EXPECT_EQ(support::entries(out), expected.solutions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, HsizeOutput, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Workers" + std::to_string(info.param);
+                         });
+
+// Normal forms of this system leave 64 bits.
+const char kWideNormalForms[] = "0 -17 293386 -101492 = -43521, 12991718 0 17650 -717345 = 342.";
+
+TEST(Overflow, WithoutHandlerNeedsExactArithmetic) {
+    support::silence_4ti2();
+    Read r = read_text(kWideNormalForms);
+    SearchOptions options;
+    options.hsize_output = nullptr;
+    std::list<_4ti2_::Vector> out = sentinel();
+    EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options),
+              SearchStatus::NeedsExact);
+    EXPECT_EQ(support::entries(out), support::entries(sentinel()));
+}
+
+TEST(Overflow, CallsTheHandler) {
+    support::silence_4ti2();
+    Read r = read_text(kWideNormalForms);
+    std::atomic<bool> stop{false};
+    int calls = 0;
+    SearchOptions options;
+    options.hsize_output = nullptr;
+    options.stop = &stop;
+    // The handler here ends the run; the driver's replaces the process.
+    options.on_overflow = [&] {
+        ++calls;
+        stop = true;
+    };
+    std::list<_4ti2_::Vector> out;
+    EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options), SearchStatus::Stopped);
+    EXPECT_EQ(calls, 1);
+}
+
+// A Hilbert basis that is not the system's: the root's answer differs from the finder's.
+SearchStatus solve_with_wrong_structure(const SearchOptions& options) {
+    Read r = read_text("1 -1 = 0.");
+    const _4ti2_::VectorArray wrong = support::mat({{2, 2}});
+    std::list<_4ti2_::Vector> out;
+    return fibre_solve(r.A, r.b, r.flag, &wrong, nullptr, out, options);
+}
+
+TEST(Audit, ReportsDifferencesToTheHandler) {
+    support::silence_4ti2();
+    std::mutex mutex;
+    std::vector<std::string> differences;
+    SearchOptions options;
+    options.audit = true;
+    options.hsize_output = nullptr;
+    options.on_difference = [&](const char* what) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        differences.emplace_back(what);
+    };
+    EXPECT_EQ(solve_with_wrong_structure(options), SearchStatus::Solved);
+    ASSERT_FALSE(differences.empty());
+    EXPECT_EQ(differences.front(), "solucion particular distinta");
+}
+
+TEST(AuditDeathTest, WithoutHandlerAborts) {
+    support::silence_4ti2();
+    SearchOptions options;
+    options.audit = true;
+    options.hsize_output = nullptr;
+    EXPECT_DEATH(solve_with_wrong_structure(options), "auditoria: solucion particular distinta");
+}
+
+}  // namespace
