@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whichever build and test dependencies are missing.
-# Usage: scripts/install-deps.sh [--test] [--bench]
-#   --test   adds the lint tools and the clang fuzzing toolchain that the test run uses
+# Usage: scripts/install-deps.sh [--python] [--test] [--bench]
+#   --python adds what the Python module builds on: Debian's python3 with its headers, numpy and
+#            pybind11
+#   --test   adds the lint tools, the clang fuzzing toolchain and the Python module with pytest,
+#            which the test run uses
 #   --bench  adds what bench/run.sh runs: Normaliz, Python and GNU time (4ti2 is always there)
 set -euo pipefail
 
 packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev libnormaliz-dev cmake g++ make libgtest-dev
           groff-base)
+python=(python3 python3-dev python3-numpy python3-pybind11)
 for flag in "$@"; do
     case $flag in
-        --test) packages+=(clang-format clang-tidy man-db clang libclang-rt-14-dev) ;;
+        --python) packages+=("${python[@]}") ;;
+        --test) packages+=(clang-format clang-tidy man-db clang libclang-rt-14-dev "${python[@]}"
+                           python3-pytest) ;;
         --bench) packages+=(normaliz python3 time) ;;
-        *) echo "scripts/install-deps.sh: unknown argument '$flag' (--test, --bench)" >&2; exit 2 ;;
+        *) echo "scripts/install-deps.sh: unknown argument '$flag' (--python, --test, --bench)" >&2; exit 2 ;;
     esac
 done
 

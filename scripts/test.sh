@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build (with clang-tidy and a format check) and a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test twice: a normal build (with clang-tidy, a format check and the Python
+# module) and a build under AddressSanitizer and UndefinedBehaviorSanitizer (without the module:
+# the sanitizers' runtime would have to be preloaded into the interpreter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 clang-format --dry-run --Werror src/*.h src/*.cpp tests/unit/*.h tests/unit/*.cpp tests/progress/*.cpp \
-    tests/structure/*.cpp tests/consumer/*.cpp
+    tests/structure/*.cpp tests/consumer/*.cpp python/*.cpp
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVIK_CLANG_TIDY=ON
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVIK_CLANG_TIDY=ON \
+      -DBRENVIK_PYTHON=ON
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 

@@ -1,0 +1,385 @@
+// The native part of the Python module brenvik: the command line's reader, and the 64-bit
+// search run in a child process.
+//
+// 4ti2 ends the process on some states of its 64-bit arithmetic (exit, a division fault), the
+// memory ceiling applies to a whole process, and 4ti2 and GLPK keep process-wide output
+// settings. A solve therefore forks: the child sets all of this up as the command line does and
+// computes, the interpreter waits for its answer on a pipe without the GIL, and an interrupt
+// ends the child at once, even inside 4ti2 or Normaliz.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <glpk.h>
+#include <iostream>
+#include <list>
+#include <new>
+#include <poll.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "groebner/Globals.h"
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include "driver_steps.h"
+#include "fibre_search.h"
+#include "inpout.h"
+#include "nsolspi_4ti2.h"
+#include "solution_structure.h"
+#include "task_scheduler.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using Int64Array = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>;
+
+// How the child ends; anything else (a signal, another status) is an internal failure.
+enum ChildEnd : int {
+    kChildAnswered = 0,  // the answer is on the pipe
+    kChildOverflow = 3,  // the 64-bit arithmetic cannot carry the run (4ti2 ended it, or wrapped)
+    kChildFault = 4,     // 4ti2 stopped on an arithmetic fault
+    kChildMemory = 5,    // memory ran out
+    kChildFailed = 6,    // the answer could not be written
+};
+
+// How often the waiting interpreter looks at its signals, in milliseconds.
+constexpr int kSignalPollMillis = 50;
+
+extern "C" void child_fault(int /*signal*/) {
+    _exit(kChildFault);
+}
+
+extern "C" void child_exit() {
+    _exit(inside_fourti2() ? kChildOverflow : kChildFailed);
+}
+
+void child_out_of_memory() {
+    _exit(kChildMemory);
+}
+
+// Counts the lines written to it: the "Hsize 1" lines of the search.
+class LineCounter : public std::streambuf {
+   public:
+    long long lines() const {
+        return lines_;
+    }
+
+   protected:
+    int_type overflow(int_type c) override {
+        if (c == '\n') {
+            ++lines_;
+        }
+        return traits_type::not_eof(c);
+    }
+
+   private:
+    long long lines_ = 0;
+};
+
+bool write_all(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The child's whole life: the driver's 64-bit run on A x = b, its answer written to `fd` as
+// 64-bit words (found, "Hsize 1" lines, rows, then the rows' entries). Never returns.
+[[noreturn]] void run_child(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int workers,
+                            int fd) {
+    // Nothing of the parent's but the answer's pipe: a pipe of another solve held open here
+    // would keep that solve from seeing its own child's end.
+    if (fd > 3) {
+        close_range(3, static_cast<unsigned int>(fd) - 1, 0);
+    }
+    close_range(static_cast<unsigned int>(fd) + 1, ~0U, 0);
+    const int quiet = open("/dev/null", O_RDWR);
+    if (quiet < 0 || dup2(quiet, STDIN_FILENO) < 0 || dup2(quiet, STDOUT_FILENO) < 0 ||
+        dup2(quiet, STDERR_FILENO) < 0) {
+        _exit(kChildFailed);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    signal(SIGINT, SIG_IGN);
+    signal(SIGPIPE, SIG_DFL);
+    struct sigaction fault {};
+    fault.sa_handler = child_fault;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGFPE, &fault, nullptr);
+    std::atexit(child_exit);
+    keep_memory_ceiling(physical_memory_bytes());
+    std::set_new_handler(child_out_of_memory);
+    _4ti2_::out = &discarding_stream();
+    glp_term_out(GLP_OFF);
+
+    SolutionStructure structure;
+    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
+    LineCounter counter;
+    std::ostream hsize(&counter);
+    SearchOptions options;
+    options.workers = workers;
+    options.hsize_output = &hsize;
+    options.on_overflow = [] { _exit(kChildOverflow); };
+    std::list<_4ti2_::Vector> solutions;
+    const SearchStatus status =
+        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
+                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, options);
+    if (status != SearchStatus::Solved && status != SearchStatus::NoSolution) {
+        _exit(kChildOverflow);
+    }
+    if (!all_solve(A, b, solutions)) {
+        _exit(kChildOverflow);
+    }
+    std::vector<std::int64_t> words = {status == SearchStatus::Solved ? 1 : 0, counter.lines(),
+                                       static_cast<std::int64_t>(solutions.size())};
+    for (const _4ti2_::Vector& x : solutions) {
+        for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {
+            words.push_back(x[j]);
+        }
+    }
+    const bool written = write_all(fd, words.data(), words.size() * sizeof(std::int64_t));
+    _exit(written ? kChildAnswered : kChildFailed);
+}
+
+// Reads the child's answer from `fd` until it closes, the GIL released; looks at the
+// interpreter's signals in between and, when a handler raises, kills the child and throws.
+std::vector<char> receive(pid_t child, int fd, int& child_status) {
+    std::vector<char> data;
+    bool interrupted = false;
+    {
+        const py::gil_scoped_release unlocked;
+        char chunk[1 << 16];
+        for (;;) {
+            pollfd ready{fd, POLLIN, 0};
+            const int n = poll(&ready, 1, kSignalPollMillis);
+            if (n > 0) {
+                const ssize_t got = read(fd, chunk, sizeof chunk);
+                if (got > 0) {
+                    data.insert(data.end(), chunk, chunk + got);
+                    continue;
+                }
+                if (got == 0 || errno != EINTR) {
+                    break;
+                }
+            }
+            const py::gil_scoped_acquire locked;
+            if (PyErr_CheckSignals() != 0) {
+                interrupted = true;
+                break;
+            }
+        }
+        if (interrupted) {
+            kill(child, SIGKILL);
+        }
+        close(fd);
+        while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (interrupted) {
+        throw py::error_already_set();
+    }
+    return data;
+}
+
+_4ti2_::VectorArray to_matrix(const Int64Array& A) {
+    const auto rows = static_cast<_4ti2_::Size>(A.shape(0));
+    const auto columns = static_cast<_4ti2_::Size>(A.shape(1));
+    _4ti2_::VectorArray M(rows, columns, 0);
+    const auto a = A.unchecked<2>();
+    for (_4ti2_::Index i = 0; i < rows; ++i) {
+        for (_4ti2_::Index j = 0; j < columns; ++j) {
+            M[i][j] = a(i, j);
+        }
+    }
+    return M;
+}
+
+// The 64-bit run on A x = b (A 2-D, b one entry per row, 32-bit entries, checked by the
+// caller) in a child process on `workers` threads. Returns (kind, "Hsize 1" lines, solutions)
+// with kind "solved", "none", "overflow" (redo exactly) or "fault" (likewise); raises
+// MemoryError when memory runs out and the interpreter's exception when a signal handler
+// raises (KeyboardInterrupt).
+py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers) {
+    if (A_in.ndim() != 2 || b_in.ndim() != 1 || b_in.shape(0) != A_in.shape(0) || workers < 1) {
+        throw std::invalid_argument("solve64: A 2-D, b one entry per row, workers >= 1");
+    }
+    _4ti2_::VectorArray A = to_matrix(A_in);
+    _4ti2_::Vector b(A.get_number(), 0);
+    int flag = 0;
+    for (_4ti2_::Index i = 0; i < b.get_size(); ++i) {
+        b[i] = b_in.at(i);
+        flag = b[i] != 0 ? 1 : flag;
+    }
+    const double machine = physical_memory_bytes();
+    if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
+        PyErr_SetString(PyExc_MemoryError,
+                        "Error: el sistema necesita mas memoria de la que tiene la maquina.");
+        throw py::error_already_set();
+    }
+
+    int pipe_fds[2] = {-1, -1};
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    }
+    if (child == 0) {
+        close(pipe_fds[0]);
+        run_child(A, b, flag, workers, pipe_fds[1]);
+    }
+    close(pipe_fds[1]);
+    int status = 0;
+    const std::vector<char> data = receive(child, pipe_fds[0], status);
+
+    const int end = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (end == kChildOverflow || end == kChildFault) {
+        return py::make_tuple(end == kChildOverflow ? "overflow" : "fault", 0,
+                              Int64Array(std::vector<py::ssize_t>{0, A_in.shape(1)}));
+    }
+    if (end == kChildMemory) {
+        PyErr_SetString(PyExc_MemoryError, "Error: memoria agotada en el calculo.");
+        throw py::error_already_set();
+    }
+    std::vector<std::int64_t> words(data.size() / sizeof(std::int64_t));
+    std::memcpy(words.data(), data.data(), words.size() * sizeof(std::int64_t));
+    const py::ssize_t n = A_in.shape(1);
+    if (end != kChildAnswered || words.size() < 3 || words[2] < 0 ||
+        words.size() != 3 + static_cast<std::size_t>(words[2] * n)) {
+        throw std::runtime_error(
+            WIFSIGNALED(status) ? "the search ended on signal " + std::to_string(WTERMSIG(status))
+                                : "the search ended with status " + std::to_string(end));
+    }
+    Int64Array solutions(std::vector<py::ssize_t>{static_cast<py::ssize_t>(words[2]), n});
+    std::memcpy(solutions.mutable_data(), words.data() + 3,
+                static_cast<std::size_t>(words[2] * n) * sizeof(std::int64_t));
+    return py::make_tuple(words[0] != 0 ? "solved" : "none", words[1], solutions);
+}
+
+// What the reader writes on std::cerr while it runs; the GIL keeps readers apart, and no
+// 4ti2 call (which also redirects std::cerr) runs in this process.
+class ErrorCapture {
+   public:
+    ErrorCapture() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~ErrorCapture() {
+        std::cerr.rdbuf(saved_);
+    }
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+    // The message without its final line end.
+    std::string message() const {
+        std::string s = text_.str();
+        if (!s.empty() && s.back() == '\n') {
+            s.pop_back();
+        }
+        return s;
+    }
+
+   private:
+    std::ostringstream text_;
+    std::streambuf* saved_;
+};
+
+// The system read from `in` as (A, b), numpy arrays of int64; ValueError with the reader's
+// message when it fails.
+py::tuple read_from(std::istream& in, bool rest_of_line) {
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+    int read = 0;
+    std::string message;
+    {
+        const ErrorCapture capture;
+        read = read_system(in, rest_of_line, A, b, flag);
+        message = capture.message();
+    }
+    if (read == 0) {
+        throw py::value_error(message);
+    }
+    Int64Array matrix(std::vector<py::ssize_t>{A.get_number(), A.get_size()});
+    auto m = matrix.mutable_unchecked<2>();
+    for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
+        for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
+            m(i, j) = A[i][j];
+        }
+    }
+    Int64Array rhs(std::vector<py::ssize_t>{b.get_size()});
+    auto r = rhs.mutable_unchecked<1>();
+    for (_4ti2_::Index i = 0; i < b.get_size(); ++i) {
+        r(i) = b[i];
+    }
+    return py::make_tuple(matrix, rhs);
+}
+
+// The command line's decision on `args` (the program name first): (source, notice, help) with
+// source as command_line returns it, its notice, and whether it stopped at a help option.
+py::tuple decide_command_line(const std::vector<std::string>& args) {
+    std::vector<std::vector<char>> storage;
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        storage.emplace_back(a.begin(), a.end());
+        storage.back().push_back('\0');
+    }
+    for (std::vector<char>& a : storage) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+    std::ostringstream notice;
+    std::streambuf* const saved = std::cout.rdbuf(notice.rdbuf());
+    const int source = command_line(argc, argv.data());
+    std::cout.rdbuf(saved);
+    const bool help = source == 0 && stopped_at_help(argc, argv.data());
+    return py::make_tuple(source, notice.str(), help);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "The native part of brenvik: the reader and the 64-bit search.";
+    m.def(
+        "read_text",
+        [](const py::bytes& text) {
+            std::istringstream in(std::string{text});
+            return read_from(in, false);
+        },
+        py::arg("text"), "The system in `text` as (A, b); ValueError with the reader's message.");
+    m.def(
+        "read_stdin", [](bool rest_of_line) { return read_from(std::cin, rest_of_line); },
+        py::arg("rest_of_line"),
+        "The system on standard input as (A, b); with rest_of_line, only the rest of the line "
+        "after the final '.' is looked at.");
+    m.def("command_line", &decide_command_line, py::arg("args"),
+          "(source, notice, help) of the command line on args, the program name first.");
+    m.def("solve64", &solve64, py::arg("A"), py::arg("b"), py::arg("workers"),
+          "(kind, hsize, solutions) of the 64-bit run in a child process.");
+    m.def("available_processors", &available_processors,
+          "The number of processors this process may run on.");
+    m.attr("installed_exact_helper") = BRENVIK_INSTALLED_EXACT_HELPER;
+}

@@ -1,0 +1,101 @@
+"""The reader, the module's errors, and python3 -m brenvik against the command line's cases."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import brenvik
+from conftest import GOLDEN, ROOT
+
+EXAMPLE = ROOT / "examples" / "example.eq"
+
+
+@pytest.mark.parametrize("source", [EXAMPLE, str(EXAMPLE), EXAMPLE.read_text(),
+                                    EXAMPLE.read_bytes(), "2 3 -1, 1 0 4 = 7 8."],
+                         ids=["path", "str_path", "text", "bytes", "right_sides_last"])
+def test_read_gives_the_system(source):
+    A, b = brenvik.read(source)
+    assert A.dtype == np.int64 and b.dtype == np.int64
+    assert A.tolist() == [[2, 3, -1], [1, 0, 4]] and b.tolist() == [7, 8]
+
+
+def failing_cases():
+    """The command line's cases whose input the reader rejects, with its message."""
+    for folder in sorted(GOLDEN.iterdir()):
+        status = folder / "status"
+        if (folder / "stdin").exists() and not (folder / "args").exists() and \
+                status.exists() and status.read_text().strip() == "255":
+            yield pytest.param(folder, id=folder.name)
+
+
+@pytest.mark.parametrize("folder", failing_cases())
+def test_bad_input_is_a_value_error_with_the_readers_message(capfd, folder):
+    with pytest.raises(ValueError) as raised:
+        brenvik.read((folder / "stdin").read_bytes())
+    assert str(raised.value) + "\n" == (folder / "stderr").read_text()
+    assert capfd.readouterr() == ("", "")
+
+
+@pytest.mark.parametrize("A, b, error", [
+    ([1, 2], None, ValueError),
+    ([[1, 2], [3]], None, ValueError),
+    ([[1, 2]], [1, 2], ValueError),
+    ([[1, 2**31]], [1], ValueError),
+    ([[1, 2]], [-(2**31) - 1], ValueError),
+    ([[1, 2**70]], [1], ValueError),
+    ([[1.5, 2]], [1], TypeError),
+    (np.array([[1.0, 2.0]]), [1], TypeError),
+    ([["1", 2]], [1], TypeError),
+], ids=["one_dimension", "ragged", "b_length", "coefficient_range", "right_side_range",
+        "beyond_64_bits", "float", "float_array", "text"])
+def test_bad_arguments(A, b, error):
+    with pytest.raises(error):
+        brenvik.solve(A, b)
+
+
+@pytest.mark.parametrize("workers", [0, -1, 1.5, True])
+def test_bad_worker_counts(workers):
+    with pytest.raises(ValueError):
+        brenvik.solve([[1, 1]], [1], workers=workers)
+
+
+def test_a_system_beyond_the_machine_is_a_memory_error(capfd):
+    with pytest.raises(MemoryError) as raised:
+        brenvik.solve(np.ones((1, 10000), dtype=np.int64), [1])
+    assert str(raised.value) == (GOLDEN / "memory_ten_thousand_unknowns" / "stderr").read_text(
+    ).rstrip("\n")
+    assert capfd.readouterr() == ("", "")
+
+
+def golden_cases():
+    """The command line's cases that run without a copy of the program of their own."""
+    for folder in sorted(GOLDEN.iterdir()):
+        if not (folder / "alone").exists() and not (folder / "stdin.cmake").exists():
+            yield pytest.param(folder, id=folder.name)
+
+
+@pytest.mark.parametrize("folder", golden_cases())
+def test_python_m_brenvik_behaves_as_the_command_line(tmp_path, folder):
+    def text(name):
+        path = folder / name
+        return path.read_bytes() if path.exists() else b""
+
+    kept = {"args", "stdin", "stdout", "stderr", "status", "stdout_to"}
+    for f in folder.iterdir():
+        if f.name not in kept:
+            shutil.copy(f, tmp_path)
+    args = text("args").decode().splitlines()
+    stdout_to = text("stdout_to").decode().strip()
+    with open(stdout_to or os.devnull, "wb") as sink:
+        done = subprocess.run([sys.executable, "-m", "brenvik", *args], cwd=tmp_path,
+                              input=text("stdin"),
+                              stdout=sink if stdout_to else subprocess.PIPE,
+                              stderr=subprocess.PIPE, check=False)
+    if not stdout_to:
+        assert done.stdout == text("stdout")
+    assert done.stderr == text("stderr")
+    assert done.returncode == int(text("status") or b"0")
