@@ -381,5 +381,5 @@ PYBIND11_MODULE(_core, m) {
           "(kind, hsize, solutions) of the 64-bit run in a child process.");
     m.def("available_processors", &available_processors,
           "The number of processors this process may run on.");
-    m.attr("installed_exact_helper") = BRENVIK_INSTALLED_EXACT_HELPER;
+    m.attr("exact_helper_from_package") = BRENVIK_EXACT_HELPER_FROM_PACKAGE;
 }

@@ -63,10 +63,11 @@ def _system_text(A, b):
 
 
 def _exact_helper():
-    """The exact build's path, beside this package in a build tree, else where it is installed;
-    None when there is none."""
-    for path in (os.path.join(os.path.dirname(__file__), _EXACT_HELPER),
-                 _core.installed_exact_helper):
+    """The exact build's path: beside this package in the build tree, else where it is
+    installed; None when there is none."""
+    package = os.path.dirname(os.path.abspath(__file__))
+    for path in (os.path.join(package, _EXACT_HELPER),
+                 os.path.normpath(os.path.join(package, _core.exact_helper_from_package))):
         if os.access(path, os.X_OK):
             return path
     return None
