@@ -34,12 +34,13 @@
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
-#include "driver_steps.h"
-#include "fibre_search.h"
+#include "cli/driver_steps.h"
+#include "engine/fibre_search.h"
+#include "fourti2/fourti2_call.h"
 #include "inpout.h"
-#include "nsolspi_4ti2.h"
-#include "solution_structure.h"
-#include "task_scheduler.h"
+#include "parallel/task_scheduler.h"
+#include "runtime/memory_estimate.h"
+#include "structure/solution_structure.h"
 
 namespace py = pybind11;
 

@@ -6,10 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-55}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DBRENVIK_FUZZ=ON -DBUILD_TESTING=OFF
+cmake --preset fuzz
 harnesses=(stream_reader normal_reader legacy_reader solve)
 cmake --build build/fuzz -j "$jobs" --target "${harnesses[@]/%/_fuzz}"
 

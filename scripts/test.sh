@@ -4,19 +4,16 @@
 # the sanitizers' runtime would have to be preloaded into the interpreter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-clang-format --dry-run --Werror src/*.h src/*.cpp tests/unit/*.h tests/unit/*.cpp tests/progress/*.cpp \
-    tests/structure/*.cpp tests/consumer/*.cpp python/*.cpp
+clang-format --dry-run --Werror src/*.h src/*.cpp src/*/*.h src/*/*.cpp tests/support/*.h \
+    tests/unit/*.cpp tests/progress/*.cpp tests/structure/*.cpp tests/consumer/*.cpp python/*.cpp
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVIK_CLANG_TIDY=ON \
-      -DBRENVIK_PYTHON=ON
+cmake --preset test
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
-san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$san" \
-      -DCMAKE_EXE_LINKER_FLAGS="$san"
+cmake --preset sanitize
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs"

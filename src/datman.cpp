@@ -11,7 +11,8 @@
 #include "groebner/GeneratingSet.h"
 #include "groebner/VectorArrayStream.h"
 
-#include "nsolspi_4ti2.h"
+#include "fourti2/fourti2_call.h"
+#include "fourti2/kernel_lattice.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;

@@ -1,4 +1,5 @@
-// Solves the system on standard input with the installed library, as the README shows.
+// Solves the system on standard input with the installed library, as the README shows, by the
+// reference search and by the engine's entry point, which must agree.
 #include <glpk.h>
 #include <iostream>
 #include <list>
@@ -10,8 +11,8 @@
 #include "groebner/VectorStream.h"
 
 #include "brenvik.h"
+#include "engine/fibre_search.h"
 #include "inpout.h"
-#include "progress.h"
 
 int main() {
     std::ostringstream discarded;
@@ -28,7 +29,13 @@ int main() {
     }
     _4ti2_::Vector bounds(A.get_size(), -1);
     brenvik(A, b, x, bounds, solutions);
-    progress_set_solutions(solutions.size());
+    SearchOptions options;
+    options.hsize_output = nullptr;
+    std::list<_4ti2_::Vector> fibre;
+    if (fibre_solve(A, b, flag, nullptr, nullptr, fibre, options) != SearchStatus::Solved ||
+        fibre != solutions) {
+        return 1;
+    }
     for (const _4ti2_::Vector& s : solutions) {
         std::cout << s << '\n';
     }

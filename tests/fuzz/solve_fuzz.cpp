@@ -13,7 +13,7 @@
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
-#include "fibre_search.h"
+#include "engine/fibre_search.h"
 #include "fuzz_support.h"
 #include "inpout.h"
 

@@ -19,6 +19,7 @@
 
 #include "brenvik.h"
 #include "datman.h"
+#include "fourti2/kernel_lattice.h"
 #include "nsolspi_4ti2.h"
 #include "support.h"
 

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "brenvik.h"
-#include "fibre_search.h"
+#include "engine/fibre_search.h"
 #include "inpout.h"
 #include "support.h"
 

@@ -3,7 +3,7 @@
 // particular-solution finder), and end to end, the driver binary against the reference binary,
 // standard output, standard error and exit status byte for byte.
 
-#include "fibre_search.h"
+#include "engine/fibre_search.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,7 @@
 
 #include "brenvik.h"
 #include "inpout.h"
-#include "solution_structure.h"
+#include "structure/solution_structure.h"
 #include "support.h"
 
 namespace {

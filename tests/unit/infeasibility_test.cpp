@@ -1,4 +1,4 @@
-#include "infeasibility.h"
+#include "engine/infeasibility.h"
 
 #include <string>
 #include <vector>

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "inpout.h"
+#include "runtime/memory_estimate.h"
 #include "support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The flat encodings of tasks and results: what a byte transport would carry.
 
-#include "search_tasks.h"
+#include "parallel/search_tasks.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "solution_structure.h"
+#include "structure/solution_structure.h"
 
 #include <algorithm>
 #include <fstream>

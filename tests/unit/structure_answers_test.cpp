@@ -1,4 +1,4 @@
-#include "structure_answers.h"
+#include "structure/structure_answers.h"
 
 #include <string>
 #include <vector>

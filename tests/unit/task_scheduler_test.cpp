@@ -1,7 +1,7 @@
 // The scheduler: results in each group's order whoever ran the tasks, nested groups, idle
 // workers taking tasks, and a fault in a worker thread ending the process as in the owner's.
 
-#include "task_scheduler.h"
+#include "parallel/task_scheduler.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,12 +1,12 @@
-#include "structure_answers.h"
+#include "structure/structure_answers.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
 
-#include "checked_arithmetic.h"
 #include "datman.h"
+#include "numeric/checked_arithmetic.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "search_tasks.h"
+#include "parallel/search_tasks.h"
 
 // Runs groups of search tasks on worker threads. The thread that hands over a group (its
 // owner) runs the group's tasks in order itself; idle workers take the next untaken task of
@@ -23,9 +23,16 @@ class TaskScheduler {
     // helps with) tells whose per-thread state to use.
     using Runner = std::function<TaskResult(const SearchTask& task, int worker)>;
 
+    // What each worker thread runs first and last: per-thread settings of the libraries the
+    // tasks call.
+    struct ThreadHooks {
+        std::function<void()> start;
+        std::function<void()> end;
+    };
+
     // `workers` threads in all, the caller's included. The others start only after
     // `start_after` seconds, so that short runs start none.
-    TaskScheduler(int workers, double start_after, Runner runner);
+    TaskScheduler(int workers, double start_after, Runner runner, ThreadHooks hooks = {});
     ~TaskScheduler();
     TaskScheduler(const TaskScheduler&) = delete;
     TaskScheduler& operator=(const TaskScheduler&) = delete;
@@ -54,7 +61,7 @@ class TaskScheduler {
 
     const int workers_;
     Runner runner_;
-    int terminal_output_ = 0;
+    ThreadHooks hooks_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;

@@ -1,4 +1,4 @@
-#include "exact_redo.h"
+#include "runtime/exact_redo.h"
 
 #include <climits>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "progress.h"
+#include "runtime/progress.h"
 
 using _4ti2_::Index;
 using _4ti2_::Vector;

@@ -1,4 +1,4 @@
-#include "solution_structure.h"
+#include "structure/solution_structure.h"
 
 #include <algorithm>
 #include <cassert>
@@ -19,8 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fourti2/fourti2_call.h"
 #include "libnormaliz/libnormaliz.h"
-#include "nsolspi_4ti2.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;

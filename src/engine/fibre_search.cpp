@@ -1,4 +1,4 @@
-#include "fibre_search.h"
+#include "engine/fibre_search.h"
 
 #include <algorithm>
 #include <array>
@@ -18,14 +18,15 @@
 #include <vector>
 
 #include "brenvik.h"
-#include "checked_arithmetic.h"
 #include "datman.h"
-#include "infeasibility.h"
+#include "engine/infeasibility.h"
+#include "fourti2/thread_setup.h"
 #include "nsolspi_4ti2.h"
-#include "progress.h"
-#include "search_tasks.h"
-#include "structure_answers.h"
-#include "task_scheduler.h"
+#include "numeric/checked_arithmetic.h"
+#include "parallel/search_tasks.h"
+#include "parallel/task_scheduler.h"
+#include "runtime/progress.h"
+#include "structure/structure_answers.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -1165,12 +1166,14 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, V
     }
     int found = 0;
     {
+        const Fourti2ThreadSetup setup = fourti2_thread_setup();
         TaskScheduler scheduler(
             workers, engine.options->start_delay,
             [&engine, &helpers](const SearchTask& task, int worker) {
                 Engine& own = worker == 0 ? engine : *helpers[static_cast<std::size_t>(worker - 1)];
                 return run_task(own, task);
-            });
+            },
+            {setup.start, setup.end});
         engine.scheduler = &scheduler;
         for (auto& helper : helpers) {
             helper->scheduler = &scheduler;

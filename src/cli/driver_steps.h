@@ -8,7 +8,7 @@
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
-#include "solution_structure.h"
+#include "structure/solution_structure.h"
 
 // The steps of the driver's run that the command line and the Python module share.
 

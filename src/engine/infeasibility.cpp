@@ -1,12 +1,12 @@
-#include "infeasibility.h"
+#include "engine/infeasibility.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <vector>
 
-#include "checked_arithmetic.h"
-#include "nsolspi_4ti2.h"
+#include "numeric/checked_arithmetic.h"
+#include "numeric/exact_simplex.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;

@@ -1,4 +1,4 @@
-#include "checked_arithmetic.h"
+#include "numeric/checked_arithmetic.h"
 
 #include <cassert>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "search_tasks.h"
+#include "parallel/search_tasks.h"
 
 #include <cstddef>
 
-#include "checked_arithmetic.h"
+#include "numeric/checked_arithmetic.h"
 
 using _4ti2_::Index;
 using _4ti2_::Vector;

@@ -1,4 +1,4 @@
-#include "driver_steps.h"
+#include "cli/driver_steps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "checked_arithmetic.h"
 #include "inpout.h"
+#include "numeric/checked_arithmetic.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "runtime/progress.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,8 +1,7 @@
-#include "task_scheduler.h"
+#include "parallel/task_scheduler.h"
 
 #include <algorithm>
 #include <chrono>
-#include <glpk.h>
 #include <sched.h>
 #include <utility>
 
@@ -19,11 +18,8 @@ thread_local int current_worker = 0;
 
 }  // namespace
 
-TaskScheduler::TaskScheduler(int workers, double start_after, Runner runner)
-    : workers_(std::max(workers, 1)), runner_(std::move(runner)) {
-    // GLPK (which 4ti2 calls) keeps its settings per thread: the workers take the caller's.
-    terminal_output_ = glp_term_out(GLP_OFF);
-    glp_term_out(terminal_output_);
+TaskScheduler::TaskScheduler(int workers, double start_after, Runner runner, ThreadHooks hooks)
+    : workers_(std::max(workers, 1)), runner_(std::move(runner)), hooks_(std::move(hooks)) {
     if (workers_ > 1) {
         launcher_ = std::thread([this, start_after] { launch(start_after); });
     }
@@ -63,7 +59,9 @@ void TaskScheduler::launch(double start_after) {
 void TaskScheduler::work(int worker) {
     current_scheduler = this;
     current_worker = worker;
-    glp_term_out(terminal_output_);
+    if (hooks_.start) {
+        hooks_.start();
+    }
     {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!stopping_) {
@@ -78,8 +76,9 @@ void TaskScheduler::work(int worker) {
             }
         }
     }
-    // The thread's own GLPK environment, if 4ti2 made one.
-    glp_free_env();
+    if (hooks_.end) {
+        hooks_.end();
+    }
 }
 
 bool TaskScheduler::take(Group*& group, std::size_t& index) {

@@ -1,0 +1,246 @@
+#include "cli/driver.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <fstream>
+#include <glpk.h>
+#include <iostream>
+#include <list>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <unistd.h>
+
+#include "groebner/Globals.h"
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+#include "groebner/VectorStream.h"
+
+#include "brenvik.h"
+#include "cli/driver_steps.h"
+#include "engine/fibre_search.h"
+#include "fourti2/fourti2_call.h"
+#include "inpout.h"
+#include "numeric/checked_arithmetic.h"
+#include "parallel/task_scheduler.h"
+#include "runtime/exact_redo.h"
+#include "runtime/memory_estimate.h"
+#include "runtime/progress.h"
+#include "structure/solution_structure.h"
+
+namespace {
+
+// 4ti2 can stop on an arithmetic fault inside its computations (a division by zero, or one
+// after its 64-bit arithmetic has wrapped). The run is redone exactly; without the exact
+// helper it ends as on 4ti2's other fatal errors, with a message and status 1, not by the
+// signal. Only async-signal-safe calls.
+extern "C" void arithmetic_fault(int /*signal*/) {
+    redo_exactly();
+    progress_abandon();
+    static const char message[] = "Error: excepcion aritmetica en el calculo de 4ti2.\n";
+    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    _exit(1);
+}
+
+// 4ti2 ends the process itself on some of the states its 64-bit arithmetic can wrap into
+// ("Problem is unbounded."). Its words on the standard streams are dropped while it runs (see
+// Fourti2Call): the run is redone exactly, or ends with the program's own line and status 1.
+extern "C" void exit_inside_4ti2() {
+    if (!inside_fourti2()) {
+        return;
+    }
+    redo_exactly();
+    progress_abandon();
+#ifdef BRENVIK_EXACT
+    static const char message[] = "Error: 4ti2 termino el calculo exacto.\n";
+#else
+    static const char message[] =
+        "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
+#endif
+    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    _exit(1);
+}
+
+#if defined(BRENVIK_EXACT) && !defined(BRENVIK_WIDE_ENTRIES)
+// True when every entry of every vector of `solutions` has a 64-bit value.
+bool all_fit_64_bits(const std::list<_4ti2_::Vector>& solutions) {
+    for (const _4ti2_::Vector& x : solutions) {
+        for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {
+            if (!fits_64_bits(x[j])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+#endif
+
+// An allocation that fails even after the ceiling below ends the run with a message and
+// status 1, as 4ti2's own fatal errors do, before the machine runs short.
+void out_of_memory() {
+    // Workers can run out at once: one message; the others wait for the end.
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;) {
+            pause();
+        }
+    }
+    progress_abandon();
+    static const char message[] = "Error: memoria agotada en el calculo.\n";
+    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    _exit(1);
+}
+
+#ifdef BRENVIK_EXACT
+// GMP's integers take their memory through these, so that running out of it ends the exact run
+// as it ends the 64-bit one, not by GMP's abort.
+void* gmp_allocate(std::size_t size) {
+    void* const p = std::malloc(size);
+    if (p == nullptr) {
+        out_of_memory();
+    }
+    return p;
+}
+
+void* gmp_reallocate(void* old, std::size_t /*old_size*/, std::size_t size) {
+    void* const p = std::realloc(old, size);
+    if (p == nullptr) {
+        out_of_memory();
+    }
+    return p;
+}
+
+void gmp_free(void* p, std::size_t /*size*/) {
+    std::free(p);
+}
+#endif
+
+}  // namespace
+
+int run_driver(int argc, char** argv) {
+    const double machine = physical_memory_bytes();
+    keep_memory_ceiling(machine);
+    std::set_new_handler(out_of_memory);
+#ifdef BRENVIK_EXACT
+    mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
+#endif
+
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    std::list<_4ti2_::Vector> solutions;
+    int flag = 0;
+
+    // command_line writes its notice on standard output; only the help belongs there.
+    std::ostringstream notice;
+    std::streambuf* const standard_output = std::cout.rdbuf(notice.rdbuf());
+    const int source = command_line(argc, argv);
+    std::cout.rdbuf(standard_output);
+    if (source == 0) {
+        if (stopped_at_help(argc, argv)) {
+            std::cout << notice.str();
+            return 0;
+        }
+        std::cerr << notice.str();
+        return -1;
+    }
+    if (source < 0) {
+        if (read_system(std::cin, isatty(STDIN_FILENO) != 0, A, b, flag) == 0) {
+            return -1;
+        }
+    } else {
+        std::ifstream in(argv[1]);
+        if (read_system(in, false, A, b, flag) == 0) {
+            return -1;
+        }
+        in.close();
+    }
+
+    // Standard output carries only the program's own lines: 4ti2's progress report and
+    // GLPK's terminal output are dropped.
+    _4ti2_::out = &discarding_stream();
+    glp_term_out(GLP_OFF);
+    struct sigaction fault {};
+    fault.sa_handler = arithmetic_fault;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGFPE, &fault, nullptr);
+    std::atexit(exit_inside_4ti2);
+
+    if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
+        std::cerr << "Error: el sistema necesita mas memoria de la que tiene la maquina.\n";
+        return 1;
+    }
+
+    progress_start();
+#ifdef BRENVIK_REFERENCE_SEARCH
+    _4ti2_::Vector x;
+    _4ti2_::Vector bounds(A.get_size(), -1);
+    if (solXIdeal(A, b, flag, x) == 0) {
+        progress_stop();
+        return 0;
+    }
+    brenvik(A, b, x, bounds, solutions);
+#else
+    // Every processor the process may run on for the search; Normaliz's threads before it.
+    const int workers = available_processors();
+    SolutionStructure structure;
+#ifdef BRENVIK_EXACT
+    // Normaliz's rows reach the program as 64-bit words: the exact search goes without them.
+    const bool structured = false;
+#else
+    // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
+    prepare_exact_redo(A, b);
+    // The solution structure answers most of the search's questions; without it (Normaliz
+    // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
+    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
+#endif
+    // The search's own lines wait until every solution is checked.
+    std::ostringstream lines;
+    SearchOptions options;
+    options.workers = workers;
+    options.hsize_output = &lines;
+    options.on_overflow = redo_exactly;
+    const SearchStatus solved =
+        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
+                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, options);
+    if (solved != SearchStatus::Solved) {
+        progress_stop();
+        return 0;
+    }
+#ifdef BRENVIK_EXACT
+    // The build with BRENVIK_WIDE_ENTRIES, for the Python module, writes them in full.
+#ifndef BRENVIK_WIDE_ENTRIES
+    if (!all_fit_64_bits(solutions)) {
+        progress_stop();
+        std::cerr << "Error: una solucion minima tiene entradas de mas de 64 bits.\n";
+        return 1;
+    }
+#endif
+#else
+    // A solution that does not solve the system exactly can only come from arithmetic that
+    // wrapped unnoticed: the run is redone exactly, or ends as on 4ti2's overflow.
+    if (!all_solve(A, b, solutions)) {
+        redo_exactly();
+        progress_stop();
+        std::cerr << "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
+        return 1;
+    }
+#endif
+    std::cout << lines.str();
+#endif
+    progress_stop();
+    for (const _4ti2_::Vector& s : solutions) {
+        std::cout << s << std::endl;
+    }
+    if (!std::cout.flush()) {
+        std::cerr << "Error: no se pudo escribir la salida.\n";
+        return 1;
+    }
+    return 0;
+}

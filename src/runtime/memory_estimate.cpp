@@ -1,0 +1,26 @@
+#include "runtime/memory_estimate.h"
+
+#include <algorithm>
+
+using _4ti2_::Index;
+using _4ti2_::VectorArray;
+
+double estimated_memory_bytes(const VectorArray& A, int flag) {
+    const double m = A.get_number();
+    const double entry = sizeof(IntegerType);
+    Index nonzero = 0;
+    for (Index j = 0; j < A.get_size(); ++j) {
+        Index i = 0;
+        while (i < A.get_number() && A[i][j] == 0) {
+            ++i;
+        }
+        nonzero += i < A.get_number() ? 1 : 0;
+    }
+    const double columns = A.get_size() + (flag != 0 ? 1 : 0);
+    const double tied = nonzero + (flag != 0 ? 1 : 0);
+    // The kernel has rank at least columns - m; its vectors have `columns` entries.
+    const double basis = std::max(columns - m, 0.0) * columns * entry;
+    const double rank = std::max(tied - m, 0.0);
+    const double groebner = rank * rank / 16.0 * columns * entry;
+    return basis + groebner;
+}
