@@ -29,9 +29,15 @@ def children():
     return found
 
 
-def test_ctrl_c_interrupts_a_long_solve_and_the_next_call_works():
-    # The 6x6 magic squares: hundreds of thousands of minimal solutions, far beyond a test's time.
-    A, b = brenvik.read(INSTANCES / "h09_nmz_magic66" / "system.eq")
+@pytest.mark.parametrize("system, workers", [
+    # The 6x6 magic squares: Normaliz's structure first, then hundreds of thousands of minimal
+    # solutions, far beyond a test's time.
+    (INSTANCES / "h09_nmz_magic66" / "system.eq", None),
+    # Eleven unknowns: the search alone, for minutes.
+    ("1 2 3 4 5 -6 -7 -8 -9 -10 -11 = 0, 2 -3 5 -7 11 -13 17 -19 23 -29 31 = 0.", 2),
+], ids=["structure", "search"])
+def test_ctrl_c_interrupts_a_long_solve_and_the_next_call_works(system, workers):
+    A, b = brenvik.read(system)
     sent = []
 
     def interrupt():
@@ -41,7 +47,7 @@ def test_ctrl_c_interrupts_a_long_solve_and_the_next_call_works():
     timer = threading.Timer(0.5, interrupt)
     timer.start()
     with pytest.raises(KeyboardInterrupt):
-        brenvik.solve(A, b)
+        brenvik.solve(A, b, workers=workers)
     # Loosely: promptly, on a loaded machine too.
     assert time.monotonic() - sent[0] < 5
     timer.join()
@@ -52,7 +58,7 @@ def test_ctrl_c_interrupts_a_long_solve_and_the_next_call_works():
 def test_python_threads_run_while_a_solve_runs():
     A, b = brenvik.read(INSTANCES / "h08_4ti2_magic55" / "system.eq")
     result = {}
-    solver = threading.Thread(target=lambda: result.update(s=brenvik.solve(A, b, workers=2)))
+    solver = threading.Thread(target=lambda: result.update(s=brenvik.solve(A, b, workers=4)))
     solver.start()
     # Seeing the solve's child process, and solving beside it, takes this thread running
     # Python while the other one is inside its solve.
