@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #include "groebner/Globals.h"
 #include "groebner/Vector.h"
@@ -30,6 +31,7 @@
 #include "inpout.h"
 #include "nsolspi_4ti2.h"
 #include "progress.h"
+#include "runtime/standard_descriptors.h"
 #include "solution_structure.h"
 #include "task_scheduler.h"
 
@@ -143,20 +145,6 @@ bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
 
 bool is_help_option(const std::string& arg) {
     return arg == "-h" || arg == "--help" || arg == "--ayuda";
-}
-
-// Whether command_line, having returned 0, stopped at a help option rather than at an
-// argument that cannot be opened: it stops at the first argument that is either.
-bool stopped_at_help(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (is_help_option(argv[i])) {
-            return true;
-        }
-        if (!std::ifstream(argv[i]).is_open()) {
-            return false;
-        }
-    }
-    return false;
 }
 
 // The text that follows the system's final '.': from its first non-blank character to the end
@@ -279,6 +267,7 @@ void keep_memory_ceiling(double machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
     std::set_new_handler(out_of_memory);
@@ -291,13 +280,25 @@ int main(int argc, char** argv) {
     std::list<_4ti2_::Vector> solutions;
     int flag = 0;
 
+    // The system's file is opened once, here, and read from this stream: a FIFO or another
+    // file that gives its text only once keeps it. command_line probes the other arguments;
+    // in place of the first, once open, it probes a file that always opens.
+    std::ifstream in;
+    std::vector<char*> probed(argv, argv + argc);
+    if (argc > 1 && !is_help_option(argv[1])) {
+        in.open(argv[1]);
+        static char always_opens[] = "/dev/null";
+        if (in.is_open()) {
+            probed[1] = always_opens;
+        }
+    }
     // command_line writes its notice on standard output; only the help belongs there.
     std::ostringstream notice;
     std::streambuf* const standard_output = std::cout.rdbuf(notice.rdbuf());
-    const int source = command_line(argc, argv);
+    const int source = command_line(argc, probed.data());
     std::cout.rdbuf(standard_output);
     if (source == 0) {
-        if (stopped_at_help(argc, argv)) {
+        if (notice.str() == "No documentada.\n") {
             std::cout << notice.str();
             return 0;
         }
@@ -309,7 +310,6 @@ int main(int argc, char** argv) {
             return -1;
         }
     } else {
-        std::ifstream in(argv[1]);
         if (read_system(in, false, A, b, flag) == 0) {
             return -1;
         }

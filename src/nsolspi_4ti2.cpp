@@ -23,6 +23,7 @@
 #include "checked_arithmetic.h"
 #include "costdef.h"
 #include "datman.h"
+#include "fourti2/wrap_check.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -311,6 +312,9 @@ Index ranked_first(const VectorArray& cost) {
 _4ti2_::Feasible kernel_lattice(const VectorArray& M, Index first) {
     _4ti2_::Feasible plain(nullptr, &M);
     VectorArray basis(plain.get_basis());
+    if (!plausible_kernel_basis(M, basis)) {
+        end_on_wrapped_arithmetic();
+    }
     if (basis.get_number() == 0) {
         return _4ti2_::Feasible(&basis, &M);
     }
@@ -615,7 +619,11 @@ int groebner_reduced_basis(VectorArray& A, VectorArray& cost, VectorArray& gb) {
     }
     _4ti2_::Globals::minimal = false;
     _4ti2_::GeneratingSet gs(lattice, nullptr);
-    return groebner_reduced_basis(A, cost, gs, gb);
+    const int found = groebner_reduced_basis(A, cost, gs, gb);
+    if (!inside_kernel(A, gb)) {
+        end_on_wrapped_arithmetic();
+    }
+    return found;
 }
 
 int groebner_reduced_basis(VectorArray& /*A*/, VectorArray& cost, _4ti2_::GeneratingSet& gs,
