@@ -28,6 +28,7 @@
 #include "checked_arithmetic.h"
 #include "exact_redo.h"
 #include "fibre_search.h"
+#include "infeasibility.h"
 #include "inpout.h"
 #include "nsolspi_4ti2.h"
 #include "progress.h"
@@ -326,6 +327,11 @@ int main(int argc, char** argv) {
     sigaction(SIGFPE, &fault, nullptr);
     std::atexit(exit_inside_4ti2);
 
+    // A system proved to have no solution of the kind sought needs no memory: it ends as when
+    // the particular-solution finder finds none.
+    if ((flag != 0 ? proved_infeasible(A, b) : proved_only_zero(A)) != 0) {
+        return 0;
+    }
     if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
         std::cerr << "Error: el sistema necesita mas memoria de la que tiene la maquina.\n";
         return 1;
