@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #include "groebner/Globals.h"
 #include "groebner/Vector.h"
@@ -25,6 +26,7 @@
 
 #include "brenvik.h"
 #include "engine/fibre_search.h"
+#include "engine/infeasibility.h"
 #include "fourti2/fourti2_call.h"
 #include "inpout.h"
 #include "numeric/checked_arithmetic.h"
@@ -32,6 +34,7 @@
 #include "runtime/exact_redo.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
+#include "runtime/standard_descriptors.h"
 #include "structure/solution_structure.h"
 
 namespace {
@@ -144,20 +147,6 @@ bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
 
 bool is_help_option(const std::string& arg) {
     return arg == "-h" || arg == "--help" || arg == "--ayuda";
-}
-
-// Whether command_line, having returned 0, stopped at a help option rather than at an
-// argument that cannot be opened: it stops at the first argument that is either.
-bool stopped_at_help(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (is_help_option(argv[i])) {
-            return true;
-        }
-        if (!std::ifstream(argv[i]).is_open()) {
-            return false;
-        }
-    }
-    return false;
 }
 
 // The text that follows the system's final '.': from its first non-blank character to the end
@@ -280,6 +269,7 @@ void keep_memory_ceiling(double machine) {
 }  // namespace
 
 int run_driver(int argc, char** argv) {
+    hold_standard_descriptors();
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
     std::set_new_handler(out_of_memory);
@@ -292,13 +282,25 @@ int run_driver(int argc, char** argv) {
     std::list<_4ti2_::Vector> solutions;
     int flag = 0;
 
+    // The system's file is opened once, here, and read from this stream: a FIFO or another
+    // file that gives its text only once keeps it. command_line probes the other arguments;
+    // in place of the first, once open, it probes a file that always opens.
+    std::ifstream in;
+    std::vector<char*> probed(argv, argv + argc);
+    if (argc > 1 && !is_help_option(argv[1])) {
+        in.open(argv[1]);
+        static char always_opens[] = "/dev/null";
+        if (in.is_open()) {
+            probed[1] = always_opens;
+        }
+    }
     // command_line writes its notice on standard output; only the help belongs there.
     std::ostringstream notice;
     std::streambuf* const standard_output = std::cout.rdbuf(notice.rdbuf());
-    const int source = command_line(argc, argv);
+    const int source = command_line(argc, probed.data());
     std::cout.rdbuf(standard_output);
     if (source == 0) {
-        if (stopped_at_help(argc, argv)) {
+        if (notice.str() == "No documentada.\n") {
             std::cout << notice.str();
             return 0;
         }
@@ -310,7 +312,6 @@ int run_driver(int argc, char** argv) {
             return -1;
         }
     } else {
-        std::ifstream in(argv[1]);
         if (read_system(in, false, A, b, flag) == 0) {
             return -1;
         }
@@ -327,6 +328,11 @@ int run_driver(int argc, char** argv) {
     sigaction(SIGFPE, &fault, nullptr);
     std::atexit(exit_inside_4ti2);
 
+    // A system proved to have no solution of the kind sought needs no memory: it ends as when
+    // the particular-solution finder finds none.
+    if ((flag != 0 ? proved_infeasible(A, b) : proved_only_zero(A)) != 0) {
+        return 0;
+    }
     if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
         std::cerr << "Error: el sistema necesita mas memoria de la que tiene la maquina.\n";
         return 1;
