@@ -38,8 +38,8 @@ INT32_MAX = 2**31 - 1
 INT32_MIN = -(2**31)
 SCALES = [10**4, 10**6, 10**8, INT32_MAX]
 SCALE_NAMES = {10**4: "1e4", 10**6: "1e6", 10**8: "1e8", INT32_MAX: "2^31-1"}
-EQUATIONS = (1, 3)
-UNKNOWNS = (2, 5)
+EQUATIONS = [1, 3]  # the ranges drawn from; --equations and --unknowns set them
+UNKNOWNS = [2, 5]
 ZERO_SHARE = 0.4
 # A system whose largest coefficient stays below scale / REACH gets one redrawn in
 # [scale / REACH, scale].
@@ -122,7 +122,8 @@ class System:
 
 
 def generate(seed):
-    """The system of this seed: 1-3 equations in 2-5 unknowns, about 40% zero coefficients,
+    """The system of this seed: EQUATIONS equations in UNKNOWNS unknowns (1-3 and 2-5 unless
+    chosen), about 40% zero coefficients,
     no zero row, the largest magnitude in [scale / REACH, scale]; every number within 32
     bits."""
     rng = Rng(seed)
@@ -499,12 +500,18 @@ def main():
     parser.add_argument("--solver", type=Path, default=ROOT / "build" / "brenvik",
                         help="the brenvik binary (default build/brenvik)")
     parser.add_argument("--zsolve", default="4ti2-zsolve", help="zsolve (default 4ti2-zsolve)")
+    parser.add_argument("--equations", type=int, nargs=2, default=list(EQUATIONS), metavar=("MIN", "MAX"),
+                        help=f"equations per system (default {EQUATIONS[0]} {EQUATIONS[1]})")
+    parser.add_argument("--unknowns", type=int, nargs=2, default=list(UNKNOWNS), metavar=("MIN", "MAX"),
+                        help=f"unknowns per system (default {UNKNOWNS[0]} {UNKNOWNS[1]})")
     parser.add_argument("--omp-wait-policy", default="passive",
                         help="OMP_WAIT_POLICY for the solver, or `inherit` (default passive)")
     parser.add_argument("--work", type=Path,
                         help="keep every system's files and outputs here (default: a"
                         " temporary directory, removed at the end)")
     args = parser.parse_args()
+    EQUATIONS[:] = args.equations
+    UNKNOWNS[:] = args.unknowns
     if args.count < 1 or args.jobs < 1 or args.limit <= 0:
         parser.error("--count and --jobs must be positive, --limit above 0")
     args.solver = args.solver.resolve()

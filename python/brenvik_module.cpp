@@ -40,6 +40,7 @@
 #include "inpout.h"
 #include "parallel/task_scheduler.h"
 #include "runtime/memory_estimate.h"
+#include "runtime/standard_descriptors.h"
 #include "structure/solution_structure.h"
 
 namespace py = pybind11;
@@ -55,6 +56,7 @@ enum ChildEnd : int {
     kChildFault = 4,     // 4ti2 stopped on an arithmetic fault
     kChildMemory = 5,    // memory ran out
     kChildFailed = 6,    // the answer could not be written
+    kChildTooLarge = 7,  // the system needs more memory than the machine has
 };
 
 // How often the waiting interpreter looks at its signals, in milliseconds.
@@ -107,14 +109,41 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+// The driver's 64-bit search in the child, as far as it gets an answer: the minimal solutions
+// appended to `solutions`, the "Hsize 1" lines counted; ends the child when there is none.
+SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int workers,
+                    LineCounter& counter, std::list<_4ti2_::Vector>& solutions) {
+    const double machine = physical_memory_bytes();
+    if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
+        _exit(kChildTooLarge);
+    }
+    SolutionStructure structure;
+    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
+    std::ostream hsize(&counter);
+    SearchOptions options;
+    options.workers = workers;
+    options.hsize_output = &hsize;
+    options.on_overflow = [] { _exit(kChildOverflow); };
+    const SearchStatus status =
+        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
+                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, options);
+    if (status != SearchStatus::Solved && status != SearchStatus::NoSolution) {
+        _exit(kChildOverflow);
+    }
+    if (!all_solve(A, b, solutions)) {
+        _exit(kChildOverflow);
+    }
+    return status;
+}
+
 // The child's whole life: the driver's 64-bit run on A x = b, its answer written to `fd` as
 // 64-bit words (found, "Hsize 1" lines, rows, then the rows' entries). Never returns.
 [[noreturn]] void run_child(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int workers,
                             int fd) {
     // Nothing of the parent's but the answer's pipe: a pipe of another solve held open here
     // would keep that solve from seeing its own child's end.
-    if (fd > 3) {
-        close_range(3, static_cast<unsigned int>(fd) - 1, 0);
+    if (fd > STDERR_FILENO + 1) {
+        close_range(STDERR_FILENO + 1, static_cast<unsigned int>(fd) - 1, 0);
     }
     close_range(static_cast<unsigned int>(fd) + 1, ~0U, 0);
     const int quiet = open("/dev/null", O_RDWR);
@@ -135,23 +164,11 @@ bool write_all(int fd, const void* data, std::size_t size) {
     _4ti2_::out = &discarding_stream();
     glp_term_out(GLP_OFF);
 
-    SolutionStructure structure;
-    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
-    LineCounter counter;
-    std::ostream hsize(&counter);
-    SearchOptions options;
-    options.workers = workers;
-    options.hsize_output = &hsize;
-    options.on_overflow = [] { _exit(kChildOverflow); };
     std::list<_4ti2_::Vector> solutions;
-    const SearchStatus status =
-        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
-                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, options);
-    if (status != SearchStatus::Solved && status != SearchStatus::NoSolution) {
-        _exit(kChildOverflow);
-    }
-    if (!all_solve(A, b, solutions)) {
-        _exit(kChildOverflow);
+    SearchStatus status = SearchStatus::NoSolution;
+    LineCounter counter;
+    if (!proved_without_solution(A, b, flag)) {
+        status = search(A, b, flag, workers, counter, solutions);
     }
     std::vector<std::int64_t> words = {status == SearchStatus::Solved ? 1 : 0, counter.lines(),
                                        static_cast<std::int64_t>(solutions.size())};
@@ -204,6 +221,18 @@ std::vector<char> receive(pid_t child, int fd, int& child_status) {
     return data;
 }
 
+// Moves `fd` off the standard descriptors 0, 1 and 2 (where it lands when one is closed), which
+// the child points at /dev/null.
+bool above_standard(int& fd) {
+    if (fd > STDERR_FILENO) {
+        return true;
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    fd = moved;
+    return moved >= 0;
+}
+
 _4ti2_::VectorArray to_matrix(const Int64Array& A) {
     const auto rows = static_cast<_4ti2_::Size>(A.shape(0));
     const auto columns = static_cast<_4ti2_::Size>(A.shape(1));
@@ -233,15 +262,9 @@ py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers) {
         b[i] = b_in.at(i);
         flag = b[i] != 0 ? 1 : flag;
     }
-    const double machine = physical_memory_bytes();
-    if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
-        PyErr_SetString(PyExc_MemoryError,
-                        "Error: el sistema necesita mas memoria de la que tiene la maquina.");
-        throw py::error_already_set();
-    }
-
     int pipe_fds[2] = {-1, -1};
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0 || !above_standard(pipe_fds[0]) ||
+        !above_standard(pipe_fds[1])) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
     const pid_t child = fork();
@@ -263,8 +286,11 @@ py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers) {
         return py::make_tuple(end == kChildOverflow ? "overflow" : "fault", 0,
                               Int64Array(std::vector<py::ssize_t>{0, A_in.shape(1)}));
     }
-    if (end == kChildMemory) {
-        PyErr_SetString(PyExc_MemoryError, "Error: memoria agotada en el calculo.");
+    if (end == kChildMemory || end == kChildTooLarge) {
+        PyErr_SetString(PyExc_MemoryError,
+                        end == kChildMemory
+                            ? "Error: memoria agotada en el calculo."
+                            : "Error: el sistema necesita mas memoria de la que tiene la maquina.");
         throw py::error_already_set();
     }
     std::vector<std::int64_t> words(data.size() / sizeof(std::int64_t));
@@ -356,7 +382,7 @@ py::tuple decide_command_line(const std::vector<std::string>& args) {
     std::streambuf* const saved = std::cout.rdbuf(notice.rdbuf());
     const int source = command_line(argc, argv.data());
     std::cout.rdbuf(saved);
-    const bool help = source == 0 && stopped_at_help(argc, argv.data());
+    const bool help = source == 0 && is_help_notice(notice.str());
     return py::make_tuple(source, notice.str(), help);
 }
 
@@ -378,6 +404,10 @@ PYBIND11_MODULE(_core, m) {
         "after the final '.' is looked at.");
     m.def("command_line", &decide_command_line, py::arg("args"),
           "(source, notice, help) of the command line on args, the program name first.");
+    m.def("is_help_option", &is_help_option, py::arg("arg"),
+          "Whether arg is one of the command line's help options.");
+    m.def("hold_standard_descriptors", &hold_standard_descriptors,
+          "Puts a placeholder on each closed standard descriptor, as the command line does.");
     m.def("solve64", &solve64, py::arg("A"), py::arg("b"), py::arg("workers"),
           "(kind, hsize, solutions) of the 64-bit run in a child process.");
     m.def("available_processors", &available_processors,

@@ -24,6 +24,7 @@
 #include "datman.h"
 #include "fourti2/fourti2_call.h"
 #include "fourti2/kernel_lattice.h"
+#include "fourti2/wrap_check.h"
 #include "numeric/checked_arithmetic.h"
 
 using _4ti2_::Index;
@@ -241,7 +242,11 @@ int groebner_reduced_basis(VectorArray& A, VectorArray& cost, VectorArray& gb) {
     }
     _4ti2_::Globals::minimal = false;
     _4ti2_::GeneratingSet gs(lattice, nullptr);
-    return groebner_reduced_basis(A, cost, gs, gb);
+    const int found = groebner_reduced_basis(A, cost, gs, gb);
+    if (!inside_kernel(A, gb)) {
+        end_on_wrapped_arithmetic();
+    }
+    return found;
 }
 
 int groebner_reduced_basis(VectorArray& /*A*/, VectorArray& cost, _4ti2_::GeneratingSet& gs,

@@ -5,13 +5,15 @@
 # the folder is copied into WORK_DIR first, so arguments can name input files by their plain
 # names. A file stdout_to names a file that standard output goes to instead (such as
 # /dev/full); the expected stdout is then not compared. With a file `alone`, the binary is
-# copied into WORK_DIR and run from there, without the programs built beside it.
+# copied into WORK_DIR and run from there, without the programs built beside it. A file
+# `closed` names, one per line, the standard streams (stdin, stdout) that the binary starts with
+# closed; a closed stdout is compared as empty.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB inputs LIST_DIRECTORIES false ${CASE_DIR}/*)
 foreach(input ${inputs})
     get_filename_component(name ${input} NAME)
-    if(NOT name MATCHES "^(args|stdin|stdin\\.cmake|stdout|stderr|status|stdout_to|alone)$")
+    if(NOT name MATCHES "^(args|stdin|stdin\\.cmake|stdout|stderr|status|stdout_to|alone|closed)$")
         file(COPY ${input} DESTINATION ${WORK_DIR})
     endif()
 endforeach()
@@ -40,7 +42,22 @@ if(EXISTS ${CASE_DIR}/alone)
     get_filename_component(binary_name ${BINARY} NAME)
     set(BINARY ${WORK_DIR}/.alone/${binary_name})
 endif()
-execute_process(COMMAND ${BINARY} ${args}
+set(command ${BINARY} ${args})
+if(EXISTS ${CASE_DIR}/closed)
+    file(STRINGS ${CASE_DIR}/closed closed_streams)
+    set(redirects "")
+    foreach(stream ${closed_streams})
+        if(stream STREQUAL "stdin")
+            string(APPEND redirects " <&-")
+        elseif(stream STREQUAL "stdout")
+            string(APPEND redirects " >&-")
+        else()
+            message(FATAL_ERROR "unknown stream '${stream}' in ${CASE_DIR}/closed")
+        endif()
+    endforeach()
+    set(command sh -c "exec \"$0\" \"$@\"${redirects}" ${BINARY} ${args})
+endif()
+execute_process(COMMAND ${command}
                 WORKING_DIRECTORY ${WORK_DIR}
                 INPUT_FILE ${stdin_file}
                 OUTPUT_FILE ${stdout_file}

@@ -32,8 +32,21 @@ def _solution_line(x):
 
 def main(argv):
     """Runs the command line on argv (the program name first); returns the exit status."""
-    source, notice, stopped_at_help = _core.command_line(argv)
+    _core.hold_standard_descriptors()
+    # The system's file is opened once, before the other arguments are probed, and read from
+    # there: a FIFO gives its text only once.
+    system_file = None
+    probed = list(argv)
+    if len(argv) > 1 and not _core.is_help_option(argv[1]):
+        try:
+            system_file = open(argv[1], "rb")
+            probed[1] = os.devnull
+        except OSError:
+            pass
+    source, notice, stopped_at_help = _core.command_line(probed)
     if source == 0:
+        if system_file is not None:
+            system_file.close()
         if stopped_at_help:
             return 0 if _write(1, notice.encode()) else 1
         _write(2, notice.encode())
@@ -42,8 +55,8 @@ def main(argv):
         if source < 0:
             A, b = _core.read_stdin(os.isatty(0))
         else:
-            with open(argv[1], "rb") as f:
-                A, b = _core.read_text(f.read())
+            with system_file:
+                A, b = _core.read_text(system_file.read())
     except ValueError as e:
         return _error(str(e), 255)
     try:

@@ -14,6 +14,7 @@
 #include <streambuf>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "groebner/Globals.h"
 #include "groebner/Vector.h"
@@ -30,6 +31,7 @@
 #include "runtime/exact_redo.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
+#include "runtime/standard_descriptors.h"
 #include "structure/solution_structure.h"
 
 namespace {
@@ -125,6 +127,7 @@ void gmp_free(void* p, std::size_t /*size*/) {
 }  // namespace
 
 int run_driver(int argc, char** argv) {
+    hold_standard_descriptors();
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
     std::set_new_handler(out_of_memory);
@@ -137,13 +140,25 @@ int run_driver(int argc, char** argv) {
     std::list<_4ti2_::Vector> solutions;
     int flag = 0;
 
+    // The system's file is opened once, here, and read from this stream: a FIFO or another
+    // file that gives its text only once keeps it. command_line probes the other arguments;
+    // in place of the first, once open, it probes a file that always opens.
+    std::ifstream in;
+    std::vector<char*> probed(argv, argv + argc);
+    if (argc > 1 && !is_help_option(argv[1])) {
+        in.open(argv[1]);
+        static char always_opens[] = "/dev/null";
+        if (in.is_open()) {
+            probed[1] = always_opens;
+        }
+    }
     // command_line writes its notice on standard output; only the help belongs there.
     std::ostringstream notice;
     std::streambuf* const standard_output = std::cout.rdbuf(notice.rdbuf());
-    const int source = command_line(argc, argv);
+    const int source = command_line(argc, probed.data());
     std::cout.rdbuf(standard_output);
     if (source == 0) {
-        if (stopped_at_help(argc, argv)) {
+        if (is_help_notice(notice.str())) {
             std::cout << notice.str();
             return 0;
         }
@@ -155,7 +170,6 @@ int run_driver(int argc, char** argv) {
             return -1;
         }
     } else {
-        std::ifstream in(argv[1]);
         if (read_system(in, false, A, b, flag) == 0) {
             return -1;
         }
@@ -172,6 +186,11 @@ int run_driver(int argc, char** argv) {
     sigaction(SIGFPE, &fault, nullptr);
     std::atexit(exit_inside_4ti2);
 
+    // A system proved to have no solution of the kind sought needs no memory: it ends as when
+    // the particular-solution finder finds none.
+    if (proved_without_solution(A, b, flag)) {
+        return 0;
+    }
     if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
         std::cerr << "Error: el sistema necesita mas memoria de la que tiene la maquina.\n";
         return 1;

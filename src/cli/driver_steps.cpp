@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
-#include <fstream>
 #include <iostream>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "engine/infeasibility.h"
 #include "inpout.h"
 #include "numeric/checked_arithmetic.h"
 
 namespace {
-
-bool is_help_option(const std::string& arg) {
-    return arg == "-h" || arg == "--help" || arg == "--ayuda";
-}
 
 #ifndef _4ti2_GMP_
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
@@ -60,16 +56,12 @@ bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
 
 }  // namespace
 
-bool stopped_at_help(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (is_help_option(argv[i])) {
-            return true;
-        }
-        if (!std::ifstream(argv[i]).is_open()) {
-            return false;
-        }
-    }
-    return false;
+bool is_help_option(const std::string& arg) {
+    return arg == "-h" || arg == "--help" || arg == "--ayuda";
+}
+
+bool is_help_notice(const std::string& notice) {
+    return notice == "No documentada.\n";
 }
 
 std::string trailing_text(std::istream& in, bool rest_of_line) {
@@ -107,6 +99,10 @@ int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4t
         return 0;
     }
     return 1;
+}
+
+bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag) {
+    return (flag != 0 ? proved_infeasible(A, b) : proved_only_zero(A)) != 0;
 }
 
 #ifndef _4ti2_GMP_

@@ -12,9 +12,12 @@
 
 // The steps of the driver's run that the command line and the Python module share.
 
-// Whether command_line, having returned 0, stopped at a help option rather than at an
-// argument that cannot be opened: it stops at the first argument that is either.
-bool stopped_at_help(int argc, char** argv);
+// Whether `arg` is one of the help options.
+bool is_help_option(const std::string& arg);
+
+// Whether `notice`, written by command_line when it returned 0, is the help rather than the
+// message on an argument that cannot be opened.
+bool is_help_notice(const std::string& notice);
 
 // The text that follows the system's final '.': from its first non-blank character to the end
 // of that line, at most 40 characters, then "..." if the line goes on; empty when only white
@@ -26,6 +29,10 @@ std::string trailing_text(std::istream& in, bool rest_of_line);
 // success, else 0 with a message on standard error.
 int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4ti2_::Vector& b,
                 int& flag);
+
+// Whether A x = b is proved, without a Groebner basis, to have no solution of the kind sought
+// (flag 0: no nonzero one); the run then ends as without a particular solution.
+bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag);
 
 #ifndef _4ti2_GMP_
 // Computes Normaliz's solution structure of A x = b into s, on at most `workers` threads and

@@ -147,3 +147,16 @@ int proved_infeasible(const VectorArray& A, const Vector& b) {
     }
     return rationally_infeasible(A, b) ? 1 : 0;
 }
+
+int proved_only_zero(const VectorArray& A) {
+    const Size n = A.get_size();
+    if (n == 0) {
+        return 1;
+    }
+    // A nonzero solution scales to a rational one whose entries sum to 1.
+    VectorArray rows(A);
+    rows.insert(Vector(n, 1));
+    Vector rhs(rows.get_number(), 0);
+    rhs[rows.get_number() - 1] = 1;
+    return rationally_infeasible(rows, rhs) ? 1 : 0;
+}

@@ -11,4 +11,8 @@
 // then still have no solution.
 int proved_infeasible(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b);
 
+// 1 when A x = 0 provably has no nonzero nonnegative integer solution (none rational either),
+// decided in exact arithmetic; 0 when no proof was found.
+int proved_only_zero(const _4ti2_::VectorArray& A);
+
 #endif

@@ -4,6 +4,7 @@
 #include "groebner/Vector.h"
 
 #include "datman.h"
+#include "fourti2/wrap_check.h"
 #include "numeric/checked_arithmetic.h"
 #include "numeric/exact_simplex.h"
 #include "numeric/integer_tableau.h"
@@ -208,6 +209,9 @@ void certify_bounded_components(VectorArray& matrix, VectorArray& basis, Index f
 _4ti2_::Feasible kernel_lattice(const VectorArray& M, Index first) {
     _4ti2_::Feasible plain(nullptr, &M);
     VectorArray basis(plain.get_basis());
+    if (!plausible_kernel_basis(M, basis)) {
+        end_on_wrapped_arithmetic();
+    }
     if (basis.get_number() == 0) {
         return _4ti2_::Feasible(&basis, &M);
     }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
@@ -66,7 +67,15 @@ bool prepare_exact_redo(const VectorArray& A, const Vector& b) {
         text << "= " << b[i] << (i + 1 < A.get_number() ? ",\n" : ".\n");
     }
     const std::string data = text.str();
-    const int fd = memfd_create("brenvik-system", MFD_CLOEXEC);
+    // Above the standard descriptors, whether or not they are open: the redo puts it on 0.
+    const int created = memfd_create("brenvik-system", MFD_CLOEXEC);
+    if (created < 0) {
+        return false;
+    }
+    const int fd = created > STDERR_FILENO ? created : fcntl(created, F_DUPFD_CLOEXEC, 3);
+    if (fd != created) {
+        close(created);
+    }
     if (fd < 0) {
         return false;
     }

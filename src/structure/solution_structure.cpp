@@ -119,6 +119,13 @@ Outcome compute(const VectorArray& A, const Vector& b, bool inhomogeneous,
     try {
         libnormaliz::Cone<mpz_class> cone(input);
         cone.compute(goals);
+        // On numbers too large for its conversions Normaliz may drop goals ("Reducing
+        // computation goals") and leave the Hilbert basis or the module generators empty;
+        // every algorithm meets the same numbers.
+        if (!cone.isComputed(libnormaliz::ConeProperty::HilbertBasis) ||
+            (inhomogeneous && !cone.isComputed(libnormaliz::ConeProperty::ModuleGenerators))) {
+            return Outcome::too_large;
+        }
         if (!to_rows(cone.getHilbertBasis(), n, hilbert) ||
             (inhomogeneous && !to_rows(cone.getModuleGenerators(), n, minimal))) {
             return Outcome::too_large;

@@ -71,6 +71,11 @@ def test_a_system_beyond_the_machine_is_a_memory_error(capfd):
     assert capfd.readouterr() == ("", "")
 
 
+def test_a_system_proved_to_have_only_zero_needs_no_memory():
+    # Beyond the machine by the estimate, but x = 0 is its only nonnegative solution.
+    assert brenvik.solve(np.ones((1, 10000), dtype=np.int64)).shape == (0, 10000)
+
+
 def golden_cases():
     """The command line's cases that run without a copy of the program of their own."""
     for folder in sorted(GOLDEN.iterdir()):
@@ -84,14 +89,20 @@ def test_python_m_brenvik_behaves_as_the_command_line(tmp_path, folder):
         path = folder / name
         return path.read_bytes() if path.exists() else b""
 
-    kept = {"args", "stdin", "stdout", "stderr", "status", "stdout_to"}
+    kept = {"args", "stdin", "stdout", "stderr", "status", "stdout_to", "closed"}
     for f in folder.iterdir():
         if f.name not in kept:
             shutil.copy(f, tmp_path)
     args = text("args").decode().splitlines()
     stdout_to = text("stdout_to").decode().strip()
+    command = [sys.executable, "-m", "brenvik", *args]
+    closed = text("closed").decode().split()
+    if closed:
+        # The standard streams named there start closed, as the shell's <&- and >&- leave them.
+        redirects = "".join({"stdin": " <&-", "stdout": " >&-"}[s] for s in closed)
+        command = ["sh", "-c", 'exec "$0" "$@"' + redirects, *command]
     with open(stdout_to or os.devnull, "wb") as sink:
-        done = subprocess.run([sys.executable, "-m", "brenvik", *args], cwd=tmp_path,
+        done = subprocess.run(command, cwd=tmp_path,
                               input=text("stdin"),
                               stdout=sink if stdout_to else subprocess.PIPE,
                               stderr=subprocess.PIPE, check=False)

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, HsizeOutput, testing::Values(1, 2),
                          });
 
 // Normal forms of this system leave 64 bits.
-const char kWideNormalForms[] = "0 -17 293386 -101492 = -43521, 12991718 0 17650 -717345 = 342.";
+const char kWideNormalForms[] = "45841 6455063 -97132 -14295177 0 = 0, 0 0 2 -9530780 138746 = 0.";
 
 TEST(Overflow, WithoutHandlerNeedsExactArithmetic) {
     support::silence_4ti2();

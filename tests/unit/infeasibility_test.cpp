@@ -72,4 +72,25 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Systems, ProvedInfeasible, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// Homogeneous systems: whether every nonnegative solution is 0 (b is not read).
+class ProvedOnlyZero : public testing::TestWithParam<Case> {};
+
+TEST_P(ProvedOnlyZero, DecidesOnlyWhatItCanProve) {
+    const Case& c = GetParam();
+    EXPECT_EQ(proved_only_zero(matrix(c.a)), c.proved);
+}
+
+const Case kHomogeneousCases[] = {
+    {"PositiveRow", {{1, 1, 1}}, {}, 1},
+    {"MixedSigns", {{1, -1}}, {}, 0},
+    {"ZeroColumn", {{1, 0}}, {}, 0},
+    // x = 2 y and x = y: only 0, though each row has nonzero solutions.
+    {"RowsTogether", {{1, -2}, {-1, 1}}, {}, 1},
+    {"WideKernel", {{2, 3, -1}, {1, 0, 4}}, {}, 1},
+    {"KernelInOrthant", {{2, 3, -5}}, {}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Systems, ProvedOnlyZero, testing::ValuesIn(kHomogeneousCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
 }  // namespace

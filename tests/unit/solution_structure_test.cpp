@@ -133,6 +133,19 @@ TEST(SolutionStructure, EntryBeyondSixtyFourBitsFails) {
     EXPECT_EQ(r.output.err, "");
 }
 
+// Normaliz drops its goals on this system's numbers and reports no module generators, though
+// (2, 2, 2, 2, 1, 2) solves it: that is a failure, not a structure without solutions.
+TEST(SolutionStructure, DroppedGoalsFail) {
+    const _4ti2_::VectorArray A = mat({{0, -20886764, 10576, 623792857, 3706936, 0},
+                                       {0, 0, -3363866, 4, 0, 0},
+                                       {-42493337, 0, 0, -2, 6, -294614},
+                                       {3027, 0, 0, 136974824, -28202, 0}});
+    const Result r = structure(A, vec({1209540274, -6727724, -85575900, 273927500}), 1);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.minimal, Rows{});
+    EXPECT_EQ(r.algorithm, StructureAlgorithm::none);
+}
+
 // Without unknowns there is nothing to compute: no Hilbert basis, and the empty vector as the
 // one minimal solution exactly when every right-hand side is 0.
 TEST(SolutionStructure, NoUnknowns) {
