@@ -1,6 +1,8 @@
 #ifndef BRENVIK_BRENVIK_H
 #define BRENVIK_BRENVIK_H
 
+// The recursive minimal-solution search and its particular-solution finder.
+
 #include <list>
 
 #include "groebner/Vector.h"

@@ -1,6 +1,8 @@
 #ifndef BRENVIK_COSTDEF_H
 #define BRENVIK_COSTDEF_H
 
+// The cost matrices that fix the term orders of every Groebner-basis computation.
+
 #include "groebner/Size.h"
 #include "groebner/VectorArray.h"
 

@@ -1,6 +1,8 @@
 #ifndef BRENVIK_DATMAN_H
 #define BRENVIK_DATMAN_H
 
+// Reshaping of matrices and vectors, solution-list operations and test-system generators.
+
 #include <list>
 
 #include "groebner/Index.h"

@@ -1,6 +1,8 @@
 #ifndef BRENVIK_INPOUT_H
 #define BRENVIK_INPOUT_H
 
+// The command line, the equation readers and the display of systems, matrices and vectors.
+
 #include <cstdio>
 #include <istream>
 #include <list>

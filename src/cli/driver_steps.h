@@ -1,6 +1,8 @@
 #ifndef BRENVIK_DRIVER_STEPS_H
 #define BRENVIK_DRIVER_STEPS_H
 
+// The steps of the driver's run that the command line and the Python module share.
+
 #include <istream>
 #include <list>
 #include <string>
@@ -9,8 +11,6 @@
 #include "groebner/VectorArray.h"
 
 #include "structure/solution_structure.h"
-
-// The steps of the driver's run that the command line and the Python module share.
 
 // Whether `arg` is one of the help options.
 bool is_help_option(const std::string& arg);

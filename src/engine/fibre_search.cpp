@@ -273,6 +273,10 @@ bool normal_form(const FlatBasis& basis, std::vector<IntegerType>& u) {
         if (times <= 0) {
             continue;
         }
+        // Subtracting g `times` times at once is `times` single reduction steps: after s < times
+        // of them every positive entry j of g still has u[j] - s g[j] >= g[j], so g's leading
+        // term still divides; and a normal form in a reduced Groebner basis does not depend on
+        // the order of the steps that reach it.
         for (std::size_t j = 0; j < width; ++j) {
             if (g[j] == 0) {
                 continue;
@@ -1170,6 +1174,9 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, V
         TaskScheduler scheduler(
             workers, engine.options->start_delay,
             [&engine, &helpers](const SearchTask& task, int worker) {
+                if (engine.options->shared_tasks != nullptr) {
+                    engine.options->shared_tasks->fetch_add(1, std::memory_order_relaxed);
+                }
                 Engine& own = worker == 0 ? engine : *helpers[static_cast<std::size_t>(worker - 1)];
                 return run_task(own, task);
             },

@@ -4,6 +4,7 @@
 // The driver's search for the minimal solutions: its entry points and how a run is set up.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <list>
@@ -36,6 +37,8 @@ struct SearchOptions {
     // it is true the entry point returns SearchStatus::Stopped. A computation of 4ti2 or
     // Normaliz under way is not interrupted.
     const std::atomic<bool>* stop = nullptr;
+    // When given, counts the tasks that a worker took from another one's node.
+    std::atomic<std::uint64_t>* shared_tasks = nullptr;
 };
 
 // The result of fibre_solve. A run that ends Stopped or NeedsExact leaves `out` unchanged, may

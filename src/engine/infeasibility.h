@@ -1,6 +1,8 @@
 #ifndef BRENVIK_INFEASIBILITY_H
 #define BRENVIK_INFEASIBILITY_H
 
+// Proofs in exact arithmetic that a system has no solution of the kind sought.
+
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 

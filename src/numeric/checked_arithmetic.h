@@ -1,6 +1,8 @@
 #ifndef BRENVIK_CHECKED_ARITHMETIC_H
 #define BRENVIK_CHECKED_ARITHMETIC_H
 
+// Arithmetic on IntegerType that reports leaving its range, for both integer builds.
+
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,8 @@
 #ifndef BRENVIK_SEARCH_TASKS_H
 #define BRENVIK_SEARCH_TASKS_H
 
+// The tasks a search hands to other workers, and their results, with flat encodings.
+
 #include <cstdint>
 #include <list>
 #include <utility>

@@ -1,6 +1,8 @@
 #ifndef BRENVIK_TASK_SCHEDULER_H
 #define BRENVIK_TASK_SCHEDULER_H
 
+// Worker threads that run groups of search tasks, results in the group's order.
+
 #include <condition_variable>
 #include <cstddef>
 #include <functional>

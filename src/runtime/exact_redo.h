@@ -1,6 +1,8 @@
 #ifndef BRENVIK_EXACT_REDO_H
 #define BRENVIK_EXACT_REDO_H
 
+// The redo of a run in exact arithmetic by the helper program brenvik-exact.
+
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 

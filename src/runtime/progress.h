@@ -1,6 +1,8 @@
 #ifndef BRENVIK_PROGRESS_H
 #define BRENVIK_PROGRESS_H
 
+// The progress line of a long run: counters and the reporter thread that shows them.
+
 #include <cstdint>
 
 // Counters of the running search, shown by the progress line. Each call is one relaxed atomic

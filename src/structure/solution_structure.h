@@ -1,6 +1,8 @@
 #ifndef BRENVIK_SOLUTION_STRUCTURE_H
 #define BRENVIK_SOLUTION_STRUCTURE_H
 
+// The solution structure (Hilbert basis, minimal solutions) computed by Normaliz.
+
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 

@@ -1,6 +1,8 @@
 #ifndef BRENVIK_STRUCTURE_ANSWERS_H
 #define BRENVIK_STRUCTURE_ANSWERS_H
 
+// Answers to the search's reduced systems read off the solution structure.
+
 #include <vector>
 
 #include "groebner/Vector.h"
@@ -12,7 +14,11 @@
 
 // True when a comes before b in the degree order that the particular-solution finder gives
 // unknowns: the smaller sum first; at equal sums, the vector with the larger entry in the last
-// position where the two differ.
+// position where the two differ. This is the order of cost_definition_dp: its rows are the row
+// of ones, then -e_(n-1), -e_(n-2), ..., -e_1, and terms compare by their products with the
+// rows in turn; so the smaller sum comes first, and at equal sums the larger entry a_j in the
+// last differing position gives the smaller product -a_j. Entry 0 needs no row of its own: at
+// equal sums and equal other entries it is equal too.
 bool degree_order_less(const _4ti2_::Vector& a, const _4ti2_::Vector& b);
 // Sorts the rows ascending by degree_order_less.
 void sort_by_degree_order(_4ti2_::VectorArray& rows);

@@ -1,6 +1,8 @@
 #ifndef BRENVIK_TESTS_SUPPORT_H
 #define BRENVIK_TESTS_SUPPORT_H
 
+// Helpers shared by the unit tests: captured output, literal vectors and matrices.
+
 #include <glpk.h>
 #include <initializer_list>
 #include <list>

@@ -23,16 +23,16 @@
 
 #include "brenvik.h"
 #include "inpout.h"
+#include "random_systems.h"
 #include "support.h"
 
 namespace {
 
 using Solution = std::vector<long long>;
 
-struct System {
-    std::vector<std::vector<int>> a;  // one row per equation
-    std::vector<int> b;
-};
+using support::equation_text;
+using support::homogeneous;
+using support::System;
 
 // 1 to 3 equations, 2 to 6 unknowns, coefficients -3 ... 3; a quarter of the systems are
 // homogeneous, the others have right-hand sides -4 ... 9.
@@ -43,7 +43,7 @@ System random_system(unsigned seed) {
     const bool homogeneous = rng() % 4 == 0;
     System s;
     for (int i = 0; i < m; ++i) {
-        std::vector<int> row;
+        std::vector<long long> row;
         for (int j = 0; j < n; ++j) {
             row.push_back(static_cast<int>(rng() % 7) - 3);
         }
@@ -51,26 +51,6 @@ System random_system(unsigned seed) {
         s.b.push_back(homogeneous ? 0 : static_cast<int>(rng() % 14) - 4);
     }
     return s;
-}
-
-bool homogeneous(const System& s) {
-    for (const int v : s.b) {
-        if (v != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string equation_text(const System& s) {
-    std::ostringstream text;
-    for (std::size_t i = 0; i < s.a.size(); ++i) {
-        for (const int v : s.a[i]) {
-            text << v << ' ';
-        }
-        text << "= " << s.b[i] << (i + 1 < s.a.size() ? ",\n" : ".\n");
-    }
-    return text.str();
 }
 
 // What the program prints for the system, read back: the solution list in its order.
@@ -151,14 +131,14 @@ std::vector<Solution> zsolve(const System& s) {
         std::ofstream mat(dir.path() / "PROJECT.mat");
         mat << m << ' ' << n << '\n';
         for (const auto& row : s.a) {
-            for (const int v : row) {
+            for (const long long v : row) {
                 mat << v << ' ';
             }
             mat << '\n';
         }
         std::ofstream rhs(dir.path() / "PROJECT.rhs");
         rhs << "1 " << m << '\n';
-        for (const int v : s.b) {
+        for (const long long v : s.b) {
             rhs << v << ' ';
         }
         rhs << '\n';

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <list>
 #include <mutex>
@@ -165,6 +166,34 @@ TEST(StopDuringSearch, StopsEveryWorker) {
     EXPECT_EQ(fibre_solve(small.A, small.b, small.flag, nullptr, nullptr, out, options),
               SearchStatus::Solved);
     EXPECT_EQ(support::entries(out), reference(read_text(kBranching)).solutions);
+}
+
+// On a search of seconds that branches at the root, other workers take tasks of the nodes near
+// the root; the search is stopped once one has.
+TEST(FibreWorkers, TasksRunOnOtherWorkers) {
+    support::silence_4ti2();
+    Read r = read_benchmark("h07_nmz_birkhoff6");
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> shared{0};
+    SearchOptions options;
+    options.workers = 4;
+    options.start_delay = 0;
+    options.hsize_output = nullptr;
+    options.stop = &stop;
+    options.shared_tasks = &shared;
+    std::thread watcher([&] {
+        while (!done && shared == 0) {
+            std::this_thread::yield();
+        }
+        stop = true;
+    });
+    std::list<_4ti2_::Vector> out;
+    const SearchStatus status = fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options);
+    done = true;
+    watcher.join();
+    EXPECT_GT(shared.load(), 0U);
+    EXPECT_TRUE(status == SearchStatus::Stopped || status == SearchStatus::Solved);
 }
 
 class HsizeOutput : public testing::TestWithParam<int> {};

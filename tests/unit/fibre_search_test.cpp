@@ -27,15 +27,17 @@
 
 #include "brenvik.h"
 #include "inpout.h"
+#include "random_systems.h"
 #include "structure/solution_structure.h"
 #include "support.h"
 
 namespace {
 
-struct System {
-    std::vector<std::vector<long long>> a;  // one row per equation
-    std::vector<long long> b;
-};
+using support::equation_text;
+using support::image;
+using support::random_matrix;
+using support::System;
+using support::uniform;
 
 enum class Profile {
     Small,
@@ -57,40 +59,6 @@ struct ProfileCase {
 
 void PrintTo(const ProfileCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-long long uniform(std::mt19937& rng, long long lo, long long hi) {
-    return lo + static_cast<long long>(rng() % static_cast<unsigned>(hi - lo + 1));
-}
-
-std::vector<std::vector<long long>> random_matrix(std::mt19937& rng, int m, int n, long long q,
-                                                  int zero_percent) {
-    std::vector<std::vector<long long>> a(m, std::vector<long long>(n, 0));
-    for (auto& row : a) {
-        for (long long& v : row) {
-            v = uniform(rng, 0, 99) < zero_percent ? 0 : uniform(rng, -q, q);
-        }
-    }
-    return a;
-}
-
-// b = A u for a random u with entries 0 ... top: a system with a solution.
-std::vector<long long> image(std::mt19937& rng, const std::vector<std::vector<long long>>& a,
-                             long long top) {
-    const std::size_t n = a.empty() ? 0 : a[0].size();
-    std::vector<long long> u(n, 0);
-    for (long long& v : u) {
-        v = uniform(rng, 0, top);
-    }
-    std::vector<long long> b;
-    for (const auto& row : a) {
-        long long s = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            s += row[j] * u[j];
-        }
-        b.push_back(s);
-    }
-    return b;
 }
 
 System random_system(Profile profile, unsigned seed) {
@@ -168,17 +136,6 @@ System random_system(Profile profile, unsigned seed) {
         }
     }
     return s;
-}
-
-std::string equation_text(const System& s) {
-    std::ostringstream text;
-    for (std::size_t i = 0; i < s.a.size(); ++i) {
-        for (const long long v : s.a[i]) {
-            text << v << ' ';
-        }
-        text << "= " << s.b[i] << (i + 1 < s.a.size() ? ",\n" : ".\n");
-    }
-    return text.str();
 }
 
 // Search options with the audit on, its differences collected for the test to check.

@@ -1,7 +1,7 @@
 // Seeded random systems: the completion-based solvers and the two search variants must find
 // exactly the minimal solutions that brenvik finds. Each system runs in a child process: a
 // fault there (a SIGFPE inside 4ti2, say) fails the test instead of ending the test program,
-// and a child that runs past its processor-time limit is stopped and counted as stalled.
+// and a child that runs past its processor-time limit is stopped and fails it as stalled.
 
 #include <algorithm>
 #include <csignal>
@@ -29,6 +29,7 @@
 #include "brenvik.h"
 #include "datman.h"
 #include "nsolspi_4ti2.h"
+#include "random_systems.h"
 #include "support.h"
 
 namespace {
@@ -43,20 +44,12 @@ class NullBuffer : public std::streambuf {
     }
 };
 
-struct System {
-    std::vector<std::vector<long long>> A;
-    std::vector<long long> b;
-};
+using support::homogeneous;
+using support::System;
 
+// The system on one line, for messages.
 std::string text(const System& s) {
-    std::ostringstream t;
-    for (size_t i = 0; i < s.A.size(); ++i) {
-        for (const long long a : s.A[i]) {
-            t << a << ' ';
-        }
-        t << "= " << s.b[i] << (i + 1 < s.A.size() ? ", " : ".");
-    }
-    return t.str();
+    return support::equation_text(s, ", ", ".");
 }
 
 std::string text(const std::list<Vector>& l) {
@@ -69,10 +62,6 @@ std::string text(const std::list<Vector>& l) {
         t << ')';
     }
     return t.str();
-}
-
-bool homogeneous(const System& s) {
-    return std::all_of(s.b.begin(), s.b.end(), [](long long x) { return x == 0; });
 }
 
 struct Profile {
@@ -95,8 +84,8 @@ System draw(const Profile& p, int k) {
     const int m = rows(g);
     const int n = cols(g);
     System s;
-    s.A.assign(m, std::vector<long long>(n, 0));
-    for (auto& row : s.A) {
+    s.a.assign(m, std::vector<long long>(n, 0));
+    for (auto& row : s.a) {
         for (auto& a : row) {
             a = coef(g);
         }
@@ -107,7 +96,7 @@ System draw(const Profile& p, int k) {
         for (int j = 0; j < n; ++j) {
             const int x = entry(g);
             for (int i = 0; i < m; ++i) {
-                s.b[i] += s.A[i][j] * x;
+                s.b[i] += s.a[i][j] * x;
             }
         }
     } else if (k % 3 == 2) {
@@ -128,14 +117,14 @@ std::string cross_check(const System& s, size_t max_solutions) {
     glp_term_out(GLP_OFF);
     std::cout.rdbuf(&null_buffer);
 
-    const int m = static_cast<int>(s.A.size());
-    const int n = static_cast<int>(s.A[0].size());
+    const int m = static_cast<int>(s.a.size());
+    const int n = static_cast<int>(s.a[0].size());
     VectorArray A(m, n, 0);
     Vector b(m, 0);
     for (int i = 0; i < m; ++i) {
         b[i] = s.b[i];
         for (int j = 0; j < n; ++j) {
-            A[i][j] = s.A[i][j];
+            A[i][j] = s.a[i][j];
         }
     }
     const int flag = homogeneous(s) ? 0 : 1;
@@ -265,6 +254,7 @@ TEST_P(CrossCheck, SolversAgreeWithBrenvik) {
         }
         if (report == "stalled") {
             ++stalled;
+            ADD_FAILURE() << "system " << k << ": " << text(s) << " stalls past its time limit";
             continue;
         }
         if (report == "skip") {
@@ -284,7 +274,7 @@ TEST_P(CrossCheck, SolversAgreeWithBrenvik) {
     RecordProperty("stalled", stalled);
     std::cout << c.name << ": " << hom << " homogeneous, " << none << " without solution, " << some
               << " with solutions; skipped " << skipped << " large; " << fpe << " SIGFPE (failed), "
-              << stalled << " stalled\n";
+              << stalled << " stalled (failed)\n";
 }
 
 std::vector<Chunk> chunks() {
