@@ -295,16 +295,20 @@ py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers) {
     }
     std::vector<std::int64_t> words(data.size() / sizeof(std::int64_t));
     std::memcpy(words.data(), data.data(), words.size() * sizeof(std::int64_t));
-    const py::ssize_t n = A_in.shape(1);
-    if (end != kChildAnswered || words.size() < 3 || words[2] < 0 ||
-        words.size() != 3 + static_cast<std::size_t>(words[2] * n)) {
+    const auto n = static_cast<std::size_t>(A_in.shape(1));
+    const bool whole = words.size() >= 3 && words[2] >= 0 &&
+                       (n == 0 ? words.size() == 3
+                               : (words.size() - 3) % n == 0 &&
+                                     (words.size() - 3) / n == static_cast<std::size_t>(words[2]));
+    if (end != kChildAnswered || !whole) {
         throw std::runtime_error(
             WIFSIGNALED(status) ? "the search ended on signal " + std::to_string(WTERMSIG(status))
                                 : "the search ended with status " + std::to_string(end));
     }
-    Int64Array solutions(std::vector<py::ssize_t>{static_cast<py::ssize_t>(words[2]), n});
+    Int64Array solutions(
+        std::vector<py::ssize_t>{static_cast<py::ssize_t>(words[2]), A_in.shape(1)});
     std::memcpy(solutions.mutable_data(), words.data() + 3,
-                static_cast<std::size_t>(words[2] * n) * sizeof(std::int64_t));
+                (words.size() - 3) * sizeof(std::int64_t));
     return py::make_tuple(words[0] != 0 ? "solved" : "none", words[1], solutions);
 }
 
