@@ -29,6 +29,7 @@
 #include "numeric/checked_arithmetic.h"
 #include "parallel/task_scheduler.h"
 #include "runtime/exact_redo.h"
+#include "runtime/fatal_exit.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "runtime/standard_descriptors.h"
@@ -42,11 +43,7 @@ namespace {
 // signal. Only async-signal-safe calls.
 extern "C" void arithmetic_fault(int /*signal*/) {
     redo_exactly();
-    progress_abandon();
-    static const char message[] = "Error: excepcion aritmetica en el calculo de 4ti2.\n";
-    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    static_cast<void>(written);
-    _exit(1);
+    fatal_exit("Error: excepcion aritmetica en el calculo de 4ti2.\n");
 }
 
 // 4ti2 ends the process itself on some of the states its 64-bit arithmetic can wrap into
@@ -57,16 +54,11 @@ extern "C" void exit_inside_4ti2() {
         return;
     }
     redo_exactly();
-    progress_abandon();
 #ifdef BRENVIK_EXACT
-    static const char message[] = "Error: 4ti2 termino el calculo exacto.\n";
+    fatal_exit("Error: 4ti2 termino el calculo exacto.\n");
 #else
-    static const char message[] =
-        "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
+    fatal_exit("Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n");
 #endif
-    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    static_cast<void>(written);
-    _exit(1);
 }
 
 #if defined(BRENVIK_EXACT) && !defined(BRENVIK_WIDE_ENTRIES)
@@ -93,11 +85,7 @@ void out_of_memory() {
             pause();
         }
     }
-    progress_abandon();
-    static const char message[] = "Error: memoria agotada en el calculo.\n";
-    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    static_cast<void>(written);
-    _exit(1);
+    fatal_exit("Error: memoria agotada en el calculo.\n");
 }
 
 #ifdef BRENVIK_EXACT

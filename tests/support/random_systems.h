@@ -1,7 +1,8 @@
 #ifndef BRENVIK_TESTS_RANDOM_SYSTEMS_H
 #define BRENVIK_TESTS_RANDOM_SYSTEMS_H
 
-// Seeded random systems for the tests that compare solvers, and their equation text.
+// Seeded random systems for the tests that compare solvers, their equation text, and systems
+// read back from such text.
 
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +10,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include "inpout.h"
 
 namespace support {
 
@@ -76,6 +82,13 @@ inline std::vector<long long> image(std::mt19937& rng, const std::vector<std::ve
         v = uniform(rng, 0, top);
     }
     return image_of(a, u);
+}
+
+// Reads the system of `text` into A, b and flag; false when the reader rejects it.
+inline bool read_text(const std::string& text, _4ti2_::VectorArray& A, _4ti2_::Vector& b,
+                      int& flag) {
+    std::istringstream in(text);
+    return read_long_equations(in, A, b, flag) == 1;
 }
 
 }  // namespace support

@@ -20,6 +20,9 @@
 
 namespace support {
 
+// Vectors as rows of plain numbers, for comparisons.
+using Rows = std::vector<std::vector<long long>>;
+
 // Standard output and standard error written while `f` runs.
 struct Captured {
     std::string out;

@@ -55,11 +55,10 @@ System random_system(unsigned seed) {
 
 // What the program prints for the system, read back: the solution list in its order.
 std::vector<Solution> solve(const std::string& text) {
-    std::istringstream in(text);
     _4ti2_::VectorArray A;
     _4ti2_::Vector b;
     int flag = 0;
-    EXPECT_EQ(read_long_equations(in, A, b, flag), 1);
+    EXPECT_TRUE(support::read_text(text, A, b, flag));
     std::list<_4ti2_::Vector> solutions;
     const support::Captured printed = support::capture([&] {
         _4ti2_::Vector x;

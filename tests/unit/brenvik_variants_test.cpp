@@ -20,8 +20,8 @@ using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 using support::entries;
 using support::mat;
+using support::Rows;
 using support::vec;
-using Rows = std::vector<std::vector<long long>>;
 using Search = int (*)(VectorArray&, Vector&, Vector&, Vector&, std::list<Vector>&);
 
 struct Outcome {

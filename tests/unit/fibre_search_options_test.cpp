@@ -22,6 +22,7 @@
 #include "brenvik.h"
 #include "engine/fibre_search.h"
 #include "inpout.h"
+#include "random_systems.h"
 #include "support.h"
 
 namespace {
@@ -33,9 +34,8 @@ struct Read {
 };
 
 Read read_text(const std::string& text) {
-    std::istringstream in(text);
     Read r;
-    EXPECT_EQ(read_long_equations(in, r.A, r.b, r.flag), 1) << text;
+    EXPECT_TRUE(support::read_text(text, r.A, r.b, r.flag)) << text;
     return r;
 }
 

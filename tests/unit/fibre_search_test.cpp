@@ -173,11 +173,10 @@ struct SearchResult {
 
 template <class Solution, class Search>
 SearchResult run(const std::string& text, Solution particular, Search search) {
-    std::istringstream in(text);
     _4ti2_::VectorArray A;
     _4ti2_::Vector b;
     int flag = 0;
-    EXPECT_EQ(read_long_equations(in, A, b, flag), 1);
+    EXPECT_TRUE(support::read_text(text, A, b, flag));
     std::list<_4ti2_::Vector> solutions;
     _4ti2_::Vector bounds(A.get_size(), -1);
     const support::Captured printed = support::capture([&] {
@@ -251,11 +250,10 @@ TEST_P(StructuredAudit, AgreesWithReferenceSearch) {
     const auto count = static_cast<unsigned>(system_count(c));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
         const std::string text = equation_text(random_system(c.profile, seed + 90000));
-        std::istringstream in(text);
         _4ti2_::VectorArray A;
         _4ti2_::Vector b;
         int flag = 0;
-        ASSERT_EQ(read_long_equations(in, A, b, flag), 1);
+        ASSERT_TRUE(support::read_text(text, A, b, flag));
         _4ti2_::Vector zero(b.get_size(), 0);
         const _4ti2_::VectorArray hilbert = reference_solutions(A, zero, 0);
         const _4ti2_::VectorArray minimal = reference_solutions(A, b, flag);
@@ -312,11 +310,10 @@ TEST_P(FibreWorkers, PrintTheReferenceOutput) {
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
         const std::string text = equation_text(random_system(c.profile, seed + 70000));
         const SearchResult reference = run(text, solXIdeal, brenvik);
-        std::istringstream in(text);
         _4ti2_::VectorArray A;
         _4ti2_::Vector b;
         int flag = 0;
-        ASSERT_EQ(read_long_equations(in, A, b, flag), 1);
+        ASSERT_TRUE(support::read_text(text, A, b, flag));
         SolutionStructure structure;
         const bool structured =
             seed % 2 == 0 && solution_structure(A, b, flag, 1, 0, structure) == 1;

@@ -21,8 +21,8 @@ using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 using support::entries;
 using support::mat;
+using support::Rows;
 using support::vec;
-using Rows = std::vector<std::vector<long long>>;
 
 std::list<Vector> list_of(const Rows& rows) {
     std::list<Vector> l;

@@ -181,6 +181,13 @@ std::string cross_check(const System& s, size_t max_solutions) {
     return report + (flag == 0 ? " hom" : (plain.empty() ? " none" : " some"));
 }
 
+// Processor seconds a child may take; a build under AddressSanitizer runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t kCpuSeconds = 180;
+#else
+constexpr rlim_t kCpuSeconds = 20;
+#endif
+
 // Runs cross_check in a child process; returns its report, "fpe" when 4ti2 raised SIGFPE, or
 // "stalled" when the child ran out of processor time.
 std::string isolated(const System& s, size_t max_solutions) {
@@ -192,7 +199,7 @@ std::string isolated(const System& s, size_t max_solutions) {
     if (pid == 0) {
         close(fds[0]);
         // Far above what a system of the profiles takes when 4ti2's linear programs terminate.
-        const rlimit cpu{20, 30};
+        const rlimit cpu{kCpuSeconds, kCpuSeconds + 10};
         setrlimit(RLIMIT_CPU, &cpu);
         const std::string report = cross_check(s, max_solutions);
         const ssize_t written = write(fds[1], report.data(), report.size());

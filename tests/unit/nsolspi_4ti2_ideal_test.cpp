@@ -22,8 +22,8 @@ using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 using support::entries;
 using support::mat;
+using support::Rows;
 using support::vec;
-using Rows = std::vector<std::vector<long long>>;
 
 VectorArray identity(int n) {
     VectorArray cost(n, n, 0);
