@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-clang-format --dry-run --Werror src/*.h src/*.cpp tests/unit/*.h tests/unit/*.cpp tests/progress/*.cpp \
+clang-format --dry-run --Werror src/*.h src/*.cpp src/engine/*.h src/engine/*.cpp tests/unit/*.h tests/unit/*.cpp tests/progress/*.cpp \
     tests/structure/*.cpp tests/consumer/*.cpp
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVIK_CLANG_TIDY=ON

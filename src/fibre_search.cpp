@@ -1239,6 +1239,85 @@ int fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
     return 1;
 }
 
+namespace {
+
+// What fibre_node_answers keeps: the matrix and the structure in degree order.
+struct StructureNodes {
+    VectorArray A;
+    VectorArray H;
+    VectorArray M;
+    bool has_minimal = false;
+    SupportRows supports;
+
+    // The rows of `rows` whose entries on the fixed columns are at most their values.
+    static std::vector<int> below(const VectorArray& rows, const std::vector<Index>& fixed,
+                                  const std::vector<IntegerType>& values) {
+        std::vector<int> kept;
+        for (Index r = 0; r < rows.get_number(); ++r) {
+            bool fits = true;
+            for (std::size_t f = 0; f < fixed.size() && fits; ++f) {
+                fits = rows[r][fixed[f]] <= values[static_cast<std::size_t>(fixed[f])];
+            }
+            if (fits) {
+                kept.push_back(r);
+            }
+        }
+        return kept;
+    }
+
+    int answer(const Columns& columns, const Vector& rhs, int flag,
+               const std::vector<IntegerType>& fixed_values, Vector& x) const {
+        const Size n = A.get_size();
+        std::vector<char> fixed(static_cast<std::size_t>(n), 1);
+        for (const Index c : columns) {
+            fixed[static_cast<std::size_t>(c)] = 0;
+        }
+        std::vector<Index> fixed_columns;
+        for (Index j = 0; j < n; ++j) {
+            if (fixed[static_cast<std::size_t>(j)] != 0) {
+                fixed_columns.push_back(j);
+            }
+        }
+        if (flag == 0) {
+            // The Hilbert basis of the reduced homogeneous system: the rows zero on the fixed
+            // columns.
+            const std::vector<IntegerType> zero(static_cast<std::size_t>(n), 0);
+            return face_homogeneous_answer(H, supports, below(H, fixed_columns, zero), columns, x);
+        }
+        const int found = fixed_least_point(
+            has_minimal ? &M : nullptr, below(M, fixed_columns, fixed_values), H,
+            below(H, fixed_columns, fixed_values), fixed, fixed_values, kSplittingBudget, x);
+        if (found >= 0) {
+            return found;
+        }
+        VectorArray reduced(A.get_number(), static_cast<Size>(columns.size()), 0);
+        for (Index r = 0; r < A.get_number(); ++r) {
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                reduced[r][static_cast<Index>(c)] = A[r][columns[c]];
+            }
+        }
+        Vector b(rhs);
+        return solXIdeal(reduced, b, flag, x);
+    }
+};
+
+}  // namespace
+
+FibreNodeAnswer fibre_node_answers(const VectorArray& A, int flag, const VectorArray& hilbert,
+                                   const VectorArray* minimal) {
+    auto nodes = std::make_shared<StructureNodes>();
+    nodes->A = A;
+    nodes->H = hilbert;
+    sort_by_degree_order(nodes->H);
+    nodes->supports = support_rows(nodes->H);
+    nodes->has_minimal = flag != 0 && minimal != nullptr;
+    nodes->M = nodes->has_minimal ? *minimal : VectorArray(0, A.get_size(), 0);
+    sort_by_degree_order(nodes->M);
+    return [nodes](const Columns& columns, const Vector& rhs, int node_flag,
+                   const std::vector<IntegerType>& fixed_values,
+                   Vector& x) { return nodes->answer(columns, rhs, node_flag, fixed_values, x); };
+}
+
 void set_fibre_audit(bool on) {
     audit = on;
 }

@@ -25,6 +25,7 @@
 
 #include "brenvik.h"
 #include "checked_arithmetic.h"
+#include "engine/placement.h"
 #include "exact_redo.h"
 #include "fibre_search.h"
 #include "inpout.h"
@@ -138,6 +139,44 @@ bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
         }
     }
     return true;
+}
+#endif
+
+#if !defined(BRENVIK_REFERENCE_SEARCH) && !defined(BRENVIK_EXACT)
+// The search's output into `lines` ("Hsize 1" lines) and solutions: placed from the structure
+// when it is known and every minimal solution lies on the search's paths, else by the walk.
+// Returns 0 when the system has no particular solution.
+int search_output(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                  const SolutionStructure* structure, int workers, std::ostream& lines,
+                  std::list<_4ti2_::Vector>& solutions) {
+    if (structure != nullptr && A.get_size() >= 1) {
+        progress_set_phase(ProgressPhase::placing);
+        const FibreNodeAnswer fast = fibre_node_answers(A, flag, structure->hilbert,
+                                                        flag != 0 ? &structure->minimal : nullptr);
+        const NodeAnswer answer = [&fast](const PlacementNode& node, _4ti2_::Vector& x) {
+            return fast(node.columns, node.rhs, node.flag, node.fixed_values, x);
+        };
+        PlacementOptions options;
+        options.workers = workers;
+        PlacedOutput placed;
+        const int found =
+            place_solutions(A, b, flag, structure->hilbert,
+                            flag != 0 ? &structure->minimal : nullptr, answer, options, placed);
+        if (found >= 0) {
+            for (std::uint64_t line = 0; line < placed.hsize_lines; ++line) {
+                lines << "Hsize 1\n";
+            }
+            solutions.splice(solutions.end(), placed.solutions);
+            return found;
+        }
+    }
+    progress_set_phase(ProgressPhase::search);
+    std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
+    const int solved = fibre_solve(
+        A, b, flag, structure != nullptr ? &structure->hilbert : nullptr,
+        structure != nullptr && flag != 0 ? &structure->minimal : nullptr, solutions, workers);
+    std::cout.rdbuf(solution_output);
+    return solved;
 }
 #endif
 
@@ -343,26 +382,27 @@ int main(int argc, char** argv) {
 #else
     // Every processor the process may run on for the search; Normaliz's threads before it.
     const int workers = available_processors();
-    SolutionStructure structure;
+    // The search's own lines wait until every solution is checked.
+    std::ostringstream lines;
 #ifdef BRENVIK_EXACT
     // Normaliz's rows reach the program as 64-bit words: the exact search goes without them.
-    const bool structured = false;
+    std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
+    const int solved = fibre_solve(A, b, flag, nullptr, nullptr, solutions, workers);
+    std::cout.rdbuf(solution_output);
 #else
     // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
     prepare_exact_redo(A, b);
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
+    progress_set_phase(ProgressPhase::structure);
+    SolutionStructure structure;
     const bool structured = wants_structure(A, b) &&
                             solution_structure(A, b, flag, std::min(workers, kStructureThreads),
                                                kStructureSeconds, structure) != 0;
-#endif
-    // The search's own lines wait until every solution is checked.
-    std::ostringstream lines;
-    std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
+    // Placed from the structure when it is complete; otherwise the walk.
     const int solved =
-        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
-                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, workers);
-    std::cout.rdbuf(solution_output);
+        search_output(A, b, flag, structured ? &structure : nullptr, workers, lines, solutions);
+#endif
     if (solved == 0) {
         progress_stop();
         return 0;
