@@ -39,9 +39,12 @@ namespace {
 #if !defined(BRENVIK_REFERENCE_SEARCH) && !defined(BRENVIK_EXACT)
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
-// Systems with fewer unknowns have few column sets: the normal forms in their cached bases
-// answer them faster than the whole structure is computed.
+// Systems with fewer unknowns are walked in seconds at most: the structure is tried there for
+// a moment only, and only where placing needs no walk for its "Hsize 1" lines (no two columns
+// dependent). The benchmark's 3x10 to 4x11 systems place in under a second, 2equations (one
+// dependent pair) walks in about one.
 constexpr int kStructureUnknowns = 12;
+constexpr double kSmallStructureSeconds = 1;
 // Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
 // arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
 // where Normaliz computes exactly and the structure answers the root without such a basis.
@@ -50,22 +53,26 @@ constexpr IntegerType kLargeRightSide = IntegerType{1} << 16;
 // Normaliz's threads beyond this many made its structure slower, not faster, on the
 // benchmark systems.
 constexpr int kStructureThreads = 8;
+// Reduced systems the count of "Hsize 1" lines may build beyond one per solution before the
+// walk takes over.
+constexpr long kLineBudget = 1000;
 
-bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
+// The wall time to grant Normaliz for the structure of A x = b; 0: the walk goes without.
+double structure_seconds(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     if (A.get_size() >= kStructureUnknowns) {
-        return true;
+        return kStructureSeconds;
     }
     for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
         if (b[i] >= kLargeRightSide || b[i] <= -kLargeRightSide) {
-            return true;
+            return kStructureSeconds;
         }
         for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
             if (A[i][j] >= kLargeCoefficient || A[i][j] <= -kLargeCoefficient) {
-                return true;
+                return kStructureSeconds;
             }
         }
     }
-    return false;
+    return has_dependent_columns(A) ? 0 : kSmallStructureSeconds;
 }
 #endif
 
@@ -158,6 +165,10 @@ int search_output(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
         };
         PlacementOptions options;
         options.workers = workers;
+        // A count of "Hsize 1" lines that needs more reduced systems than there are solutions
+        // costs more than the walk that gives them anyway.
+        options.line_budget = kLineBudget + (flag != 0 ? structure->minimal.get_number()
+                                                       : structure->hilbert.get_number());
         PlacedOutput placed;
         const int found =
             place_solutions(A, b, flag, structure->hilbert,
@@ -396,9 +407,10 @@ int main(int argc, char** argv) {
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
     progress_set_phase(ProgressPhase::structure);
     SolutionStructure structure;
-    const bool structured = wants_structure(A, b) &&
-                            solution_structure(A, b, flag, std::min(workers, kStructureThreads),
-                                               kStructureSeconds, structure) != 0;
+    const double seconds = structure_seconds(A, b);
+    const bool structured =
+        seconds > 0 && solution_structure(A, b, flag, std::min(workers, kStructureThreads), seconds,
+                                          structure) != 0;
     // Placed from the structure when it is complete; otherwise the walk.
     const int solved =
         search_output(A, b, flag, structured ? &structure : nullptr, workers, lines, solutions);

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -292,8 +293,10 @@ std::optional<std::uint64_t> counted_children(const VectorArray& A, const Node& 
 // Counts the one-unknown nodes below `node`, entering only children whose columns still hold
 // a dependent pair: a one-unknown node is only reached from a two-unknown node with a
 // nontrivial kernel, and a node whose columns are independent has one solution and no child.
+// `budget` bounds the children built; past it `overflow` is set as well.
 std::uint64_t count_below(const System& system, const Node& node,
-                          const std::vector<std::pair<int, int>>& pairs, bool& overflow) {
+                          const std::vector<std::pair<int, int>>& pairs, long& budget,
+                          bool& overflow) {
     if (node.S.size() == 1) {
         return 1;
     }
@@ -323,9 +326,11 @@ std::uint64_t count_below(const System& system, const Node& node,
             count += *counted;
         } else if (keeps_pair) {
             for (IntegerType k = lo; k < end && !overflow; ++k) {
-                const std::optional<Node> c = child(system, walking, idx, k, overflow);
+                overflow = --budget < 0;
+                const std::optional<Node> c =
+                    overflow ? std::nullopt : child(system, walking, idx, k, overflow);
                 if (c) {
-                    count += count_below(system, *c, pairs, overflow);
+                    count += count_below(system, *c, pairs, budget, overflow);
                 }
             }
         }
@@ -352,8 +357,9 @@ std::optional<Node> root_node(const System& system, const Vector& b, int flag) {
 }
 
 // The "Hsize 1" lines of the search into count; false when a reduced right-hand side leaves
-// 64 bits.
-bool count_lines(const System& system, const Vector& b, int flag, std::uint64_t& count) {
+// 64 bits or more than `budget` children (0: no limit) would be built.
+bool count_lines(const System& system, const Vector& b, int flag, long budget,
+                 std::uint64_t& count) {
     count = 0;
     if (system.A.get_size() == 1) {
         count = 1;
@@ -368,7 +374,8 @@ bool count_lines(const System& system, const Vector& b, int flag, std::uint64_t&
         return true;
     }
     bool overflow = false;
-    count = count_below(system, *root, pairs, overflow);
+    long left = budget > 0 ? budget : std::numeric_limits<long>::max();
+    count = count_below(system, *root, pairs, left, overflow);
     return !overflow;
 }
 
@@ -443,6 +450,10 @@ void audit_placement(const VectorArray& A, const Vector& b, int flag, int placed
 
 }  // namespace
 
+bool has_dependent_columns(const VectorArray& A) {
+    return !dependent_pairs(A).empty();
+}
+
 NodeAnswer finder_node_answer(const VectorArray& A) {
     return [&A](const PlacementNode& node, Vector& x) {
         VectorArray reduced = columns_of(A, node.columns);
@@ -465,10 +476,9 @@ int place_solutions(const VectorArray& A, const Vector& b, int flag, const Vecto
     if (root) {
         const VectorArray& Y = flag != 0 ? *minimal : hilbert;
         std::vector<Path> paths;
-        placed = all_paths(system, *root, Y, std::max(options.workers, 1), paths) ? 1 : -1;
-        if (placed == 1 && !count_lines(system, b, flag, result.hsize_lines)) {
-            placed = -1;
-        }
+        const bool counted = count_lines(system, b, flag, options.line_budget, result.hsize_lines);
+        placed =
+            counted && all_paths(system, *root, Y, std::max(options.workers, 1), paths) ? 1 : -1;
         if (placed == 1) {
             std::vector<std::size_t> order(paths.size());
             for (std::size_t r = 0; r < order.size(); ++r) {
@@ -493,5 +503,5 @@ int place_solutions(const VectorArray& A, const Vector& b, int flag, const Vecto
 int count_single_unknown_nodes(const VectorArray& A, const Vector& b, int flag,
                                const NodeAnswer& answer, std::uint64_t& count) {
     AnswerCache cache(answer, A.get_size());
-    return count_lines(System{A, cache}, b, flag, count) ? 1 : 0;
+    return count_lines(System{A, cache}, b, flag, 0, count) ? 1 : 0;
 }

@@ -38,6 +38,9 @@ NodeAnswer finder_node_answer(const _4ti2_::VectorArray& A);
 
 struct PlacementOptions {
     int workers = 1;  // threads for the paths, the caller's included
+    // Reduced systems the count of "Hsize 1" lines may build (0: no limit); past them the
+    // result is -1 (the walk is cheaper there).
+    long line_budget = 0;
     // Also run the walk (the fibre search without structure) and compare its output with the
     // placed one; a difference is reported through on_difference (default: a line on standard
     // error, then abort).
@@ -61,6 +64,10 @@ int place_solutions(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int f
                     const _4ti2_::VectorArray& hilbert, const _4ti2_::VectorArray* minimal,
                     const NodeAnswer& answer, const PlacementOptions& options,
                     PlacedOutput& output);
+
+// True when two columns of A are linearly dependent (one a rational multiple of the other, or
+// one of them zero): only then can the search write "Hsize 1" lines on more than one unknown.
+bool has_dependent_columns(const _4ti2_::VectorArray& A);
 
 // The number of "Hsize 1" lines the search writes on A x = b: 1 for one unknown; otherwise 0
 // when no two columns are linearly dependent, else counted by a walk that enters only the
