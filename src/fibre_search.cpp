@@ -1249,14 +1249,39 @@ struct StructureNodes {
     bool has_minimal = false;
     SupportRows supports;
 
-    // The rows of `rows` whose entries on the fixed columns are at most their values.
-    static std::vector<int> below(const VectorArray& rows, const std::vector<Index>& fixed,
-                                  const std::vector<IntegerType>& values) {
+    std::size_t words = 0;
+    std::vector<std::uint64_t> h_masks;  // support of row r of H at r * words
+    std::vector<std::uint64_t> m_masks;
+
+    static std::vector<std::uint64_t> masks_of(const VectorArray& rows, std::size_t words) {
+        std::vector<std::uint64_t> masks(static_cast<std::size_t>(rows.get_number()) * words, 0);
+        for (Index r = 0; r < rows.get_number(); ++r) {
+            for (Index j = 0; j < rows.get_size(); ++j) {
+                if (rows[r][j] != 0) {
+                    masks[static_cast<std::size_t>(r) * words + j / 64] |= std::uint64_t{1}
+                                                                           << (j % 64);
+                }
+            }
+        }
+        return masks;
+    }
+
+    // The rows whose entries on the fixed columns (mask `fixed`) are at most their values;
+    // with `values` null, the rows zero there.
+    std::vector<int> below(const VectorArray& rows, const std::vector<std::uint64_t>& masks,
+                           const std::vector<std::uint64_t>& fixed,
+                           const std::vector<IntegerType>* values) const {
         std::vector<int> kept;
         for (Index r = 0; r < rows.get_number(); ++r) {
+            const std::uint64_t* mask = &masks[static_cast<std::size_t>(r) * words];
             bool fits = true;
-            for (std::size_t f = 0; f < fixed.size() && fits; ++f) {
-                fits = rows[r][fixed[f]] <= values[static_cast<std::size_t>(fixed[f])];
+            for (std::size_t w = 0; w < words && fits; ++w) {
+                std::uint64_t common = mask[w] & fixed[w];
+                fits = common == 0 || values != nullptr;
+                for (; common != 0 && fits; common &= common - 1) {
+                    const auto j = static_cast<Index>(w * 64) + __builtin_ctzll(common);
+                    fits = rows[r][j] <= (*values)[static_cast<std::size_t>(j)];
+                }
             }
             if (fits) {
                 kept.push_back(r);
@@ -1272,21 +1297,21 @@ struct StructureNodes {
         for (const Index c : columns) {
             fixed[static_cast<std::size_t>(c)] = 0;
         }
-        std::vector<Index> fixed_columns;
+        std::vector<std::uint64_t> fixed_mask(words, 0);
         for (Index j = 0; j < n; ++j) {
             if (fixed[static_cast<std::size_t>(j)] != 0) {
-                fixed_columns.push_back(j);
+                fixed_mask[j / 64] |= std::uint64_t{1} << (j % 64);
             }
         }
         if (flag == 0) {
             // The Hilbert basis of the reduced homogeneous system: the rows zero on the fixed
             // columns.
-            const std::vector<IntegerType> zero(static_cast<std::size_t>(n), 0);
-            return face_homogeneous_answer(H, supports, below(H, fixed_columns, zero), columns, x);
+            return face_homogeneous_answer(H, supports, below(H, h_masks, fixed_mask, nullptr),
+                                           columns, x);
         }
         const int found = fixed_least_point(
-            has_minimal ? &M : nullptr, below(M, fixed_columns, fixed_values), H,
-            below(H, fixed_columns, fixed_values), fixed, fixed_values, kSplittingBudget, x);
+            has_minimal ? &M : nullptr, below(M, m_masks, fixed_mask, &fixed_values), H,
+            below(H, h_masks, fixed_mask, &fixed_values), fixed, fixed_values, kSplittingBudget, x);
         if (found >= 0) {
             return found;
         }
@@ -1313,6 +1338,9 @@ FibreNodeAnswer fibre_node_answers(const VectorArray& A, int flag, const VectorA
     nodes->has_minimal = flag != 0 && minimal != nullptr;
     nodes->M = nodes->has_minimal ? *minimal : VectorArray(0, A.get_size(), 0);
     sort_by_degree_order(nodes->M);
+    nodes->words = mask_words(A.get_size());
+    nodes->h_masks = StructureNodes::masks_of(nodes->H, nodes->words);
+    nodes->m_masks = StructureNodes::masks_of(nodes->M, nodes->words);
     return [nodes](const Columns& columns, const Vector& rhs, int node_flag,
                    const std::vector<IntegerType>& fixed_values,
                    Vector& x) { return nodes->answer(columns, rhs, node_flag, fixed_values, x); };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdlib>
+#include <glpk.h>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -181,8 +182,9 @@ bool single_unknown_keeps(const System& system, const Node& node, const IntegerT
 // first one that reaches y either fixes another value there or holds only vectors that differ
 // from y: so the first child, in the search's order, that fixes an unknown at y's value and
 // reaches y is where y first occurs.
+// `dead_ends` counts the children entered that do not reach y.
 std::optional<Path> first_path(const System& system, const Node& node, const Vector& y,
-                               bool& overflow) {
+                               std::uint64_t& dead_ends, bool& overflow) {
     if (node.S.size() == 1) {
         if (single_unknown_keeps(system, node, y[node.S[0]])) {
             return Path();
@@ -208,11 +210,12 @@ std::optional<Path> first_path(const System& system, const Node& node, const Vec
         if (!c) {
             continue;
         }
-        std::optional<Path> below = first_path(system, *c, y, overflow);
+        std::optional<Path> below = first_path(system, *c, y, dead_ends, overflow);
         if (below) {
             below->insert(below->begin(), std::make_pair(node.S[idx], value));
             return below;
         }
+        ++dead_ends;
     }
     return std::nullopt;
 }
@@ -382,32 +385,43 @@ bool count_lines(const System& system, const Vector& b, int flag, long budget,
 // The first paths of all rows of Y, on `workers` threads; false when one is not reached (or a
 // right-hand side left 64 bits).
 bool all_paths(const System& system, const Node& root, const VectorArray& Y, int workers,
-               std::vector<Path>& paths) {
+               std::vector<Path>& paths, std::uint64_t& backtracked) {
     const auto count = static_cast<std::size_t>(Y.get_number());
     paths.assign(count, Path());
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<bool> failed{false};
+    std::atomic<std::uint64_t> dead_end_paths{0};
     const auto work = [&] {
         for (std::size_t r = next++; r < count && !failed; r = next++) {
             bool overflow = false;
-            std::optional<Path> path = first_path(system, root, Y[static_cast<Index>(r)], overflow);
+            std::uint64_t dead_ends = 0;
+            std::optional<Path> path =
+                first_path(system, root, Y[static_cast<Index>(r)], dead_ends, overflow);
             if (!path || overflow) {
                 failed = true;
                 return;
             }
+            dead_end_paths += dead_ends > 0 ? 1 : 0;
             paths[r] = std::move(*path);
             progress_set_placed(++done, count);
         }
     };
+    // GLPK's terminal output is a setting of each thread: the helpers take the caller's.
+    const int terminal_output = glp_term_out(GLP_OFF);
+    glp_term_out(terminal_output);
     std::vector<std::thread> helpers;
     for (int w = 1; w < workers && static_cast<std::size_t>(w) < count; ++w) {
-        helpers.emplace_back(work);
+        helpers.emplace_back([&work, terminal_output] {
+            glp_term_out(terminal_output);
+            work();
+        });
     }
     work();
     for (std::thread& t : helpers) {
         t.join();
     }
+    backtracked = dead_end_paths;
     return !failed;
 }
 
@@ -477,8 +491,10 @@ int place_solutions(const VectorArray& A, const Vector& b, int flag, const Vecto
         const VectorArray& Y = flag != 0 ? *minimal : hilbert;
         std::vector<Path> paths;
         const bool counted = count_lines(system, b, flag, options.line_budget, result.hsize_lines);
-        placed =
-            counted && all_paths(system, *root, Y, std::max(options.workers, 1), paths) ? 1 : -1;
+        placed = counted && all_paths(system, *root, Y, std::max(options.workers, 1), paths,
+                                      result.backtracked)
+                     ? 1
+                     : -1;
         if (placed == 1) {
             std::vector<std::size_t> order(paths.size());
             for (std::size_t r = 0; r < order.size(); ++r) {

@@ -52,6 +52,8 @@ struct PlacementOptions {
 struct PlacedOutput {
     std::uint64_t hsize_lines = 0;
     std::list<_4ti2_::Vector> solutions;
+    // The solutions whose path passed a child that fixes their value but does not reach them.
+    std::uint64_t backtracked = 0;
 };
 
 // The output of the search on A x = b (flag != 0: inhomogeneous) from its structure: `hilbert`

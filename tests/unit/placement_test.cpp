@@ -256,6 +256,7 @@ TEST_P(PlacementAudit, PrintsTheWalksOutput) {
     std::uint64_t walked_systems = 0;
     std::uint64_t hsize_systems = 0;
     std::uint64_t differences = 0;
+    std::uint64_t backtracked = 0;
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
         const std::string text = equation_text(random_system(c.profile, seed));
         Read r = read(text);
@@ -281,6 +282,7 @@ TEST_P(PlacementAudit, PrintsTheWalksOutput) {
                     EXPECT_EQ(placed_text(placed), walked) << "seed " << seed << ": " << text;
                     ++placed_systems;
                     hsize_systems += placed.hsize_lines > 0 ? 1 : 0;
+                    backtracked += placed.backtracked > 0 ? 1 : 0;
                 } else if (found == 0) {
                     EXPECT_EQ(walked, "") << "seed " << seed << ": " << text;
                     ++placed_systems;
@@ -295,7 +297,8 @@ TEST_P(PlacementAudit, PrintsTheWalksOutput) {
     EXPECT_GT(placed_systems, walked_systems);
     std::cout << c.name << ": " << count << " systems, placed " << placed_systems / 4 << ", walked "
               << walked_systems / 4 << ", with Hsize lines " << hsize_systems / 4
-              << ", differences " << differences << "\n";
+              << ", with backtracking paths " << backtracked / 4 << ", differences " << differences
+              << "\n";
 }
 
 std::vector<ProfileCase> profiles() {
