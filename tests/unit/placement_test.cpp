@@ -43,7 +43,8 @@ enum class Profile {
     Large,
     ColumnMultiple,
     Broad,
-    Proportional
+    Proportional,
+    PureMultiple
 };
 
 struct ProfileCase {
@@ -164,6 +165,19 @@ System random_system(Profile profile, unsigned seed) {
             }
             s.b = uniform(rng, 0, 3) == 0 ? std::vector<long long>(s.a.size(), 0)
                                           : image(rng, s.a, 4);
+            break;
+        }
+        case Profile::PureMultiple: {
+            // b = c A_j: a reduced system that fixes unknown j at c would be homogeneous and miss
+            // c e_j; the starting solution, least in degree, has entry j at most c, so the
+            // search never fixes j below c there.
+            const int n = static_cast<int>(uniform(rng, 3, 5));
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)), n, 3, 10);
+            const auto j = static_cast<std::size_t>(uniform(rng, 0, n - 1));
+            const long long c = uniform(rng, 1, 3);
+            for (const auto& row : s.a) {
+                s.b.push_back(c * row[j]);
+            }
             break;
         }
         case Profile::ColumnMultiple: {
@@ -293,6 +307,10 @@ TEST_P(PlacementAudit, PrintsTheWalksOutput) {
         }
     }
     EXPECT_EQ(differences, 0U);
+    if (c.profile == Profile::Proportional) {
+        EXPECT_GT(hsize_systems, 0U);
+    }
+
     // Most systems are placed; the figures are for a run at scale by hand.
     EXPECT_GT(placed_systems, walked_systems);
     std::cout << c.name << ": " << count << " systems, placed " << placed_systems / 4 << ", walked "
@@ -310,6 +328,7 @@ std::vector<ProfileCase> profiles() {
         {"NegativeRight", Profile::NegativeRight, 500000, 30},
         {"ColumnMultiple", Profile::ColumnMultiple, 700000, 40},
         {"Proportional", Profile::Proportional, 900000, 50},
+        {"PureMultiple", Profile::PureMultiple, 1000000, 50},
         {"Broad", Profile::Broad, 800000, 4},
     };
 }
