@@ -407,7 +407,8 @@ bool all_paths(const System& system, const Node& root, const VectorArray& Y, int
             progress_set_placed(++done, count);
         }
     };
-    // GLPK's terminal output is a setting of each thread: the helpers take the caller's.
+    // GLPK's terminal output is a setting of each thread's own environment: the helpers take
+    // the caller's, and free the environment at the end.
     const int terminal_output = glp_term_out(GLP_OFF);
     glp_term_out(terminal_output);
     std::vector<std::thread> helpers;
@@ -415,6 +416,7 @@ bool all_paths(const System& system, const Node& root, const VectorArray& Y, int
         helpers.emplace_back([&work, terminal_output] {
             glp_term_out(terminal_output);
             work();
+            glp_free_env();
         });
     }
     work();
