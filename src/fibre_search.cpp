@@ -1249,42 +1249,62 @@ struct StructureNodes {
     bool has_minimal = false;
     SupportRows supports;
 
-    std::size_t words = 0;
-    std::vector<std::uint64_t> h_masks;  // support of row r of H at r * words
-    std::vector<std::uint64_t> m_masks;
+    // Per column j, the rows with entry j nonzero, as bits: row r at word j * words + r / 64.
+    struct ColumnRows {
+        std::size_t words = 0;
+        std::vector<std::uint64_t> bits;
+    };
+    ColumnRows h_columns;
+    ColumnRows m_columns;
 
-    static std::vector<std::uint64_t> masks_of(const VectorArray& rows, std::size_t words) {
-        std::vector<std::uint64_t> masks(static_cast<std::size_t>(rows.get_number()) * words, 0);
+    static ColumnRows column_rows(const VectorArray& rows) {
+        ColumnRows index;
+        index.words = static_cast<std::size_t>(rows.get_number() + 63) / 64;
+        index.bits.assign(static_cast<std::size_t>(rows.get_size()) * index.words, 0);
         for (Index r = 0; r < rows.get_number(); ++r) {
             for (Index j = 0; j < rows.get_size(); ++j) {
                 if (rows[r][j] != 0) {
-                    masks[static_cast<std::size_t>(r) * words + j / 64] |= std::uint64_t{1}
-                                                                           << (j % 64);
+                    index.bits[static_cast<std::size_t>(j) * index.words + r / 64] |=
+                        std::uint64_t{1} << (r % 64);
                 }
             }
         }
-        return masks;
+        return index;
     }
 
-    // The rows whose entries on the fixed columns (mask `fixed`) are at most their values;
-    // with `values` null, the rows zero there.
-    std::vector<int> below(const VectorArray& rows, const std::vector<std::uint64_t>& masks,
-                           const std::vector<std::uint64_t>& fixed,
-                           const std::vector<IntegerType>* values) const {
+    // The rows, ascending, whose entries on the fixed columns are at most their values; with
+    // `values` null, the rows zero there.
+    static std::vector<int> below(const VectorArray& rows, const ColumnRows& index,
+                                  const std::vector<Index>& fixed,
+                                  const std::vector<IntegerType>* values) {
+        std::vector<std::uint64_t> touched(index.words, 0);
+        for (const Index j : fixed) {
+            const std::uint64_t* column = &index.bits[static_cast<std::size_t>(j) * index.words];
+            for (std::size_t w = 0; w < index.words; ++w) {
+                touched[w] |= column[w];
+            }
+        }
         std::vector<int> kept;
-        for (Index r = 0; r < rows.get_number(); ++r) {
-            const std::uint64_t* mask = &masks[static_cast<std::size_t>(r) * words];
-            bool fits = true;
-            for (std::size_t w = 0; w < words && fits; ++w) {
-                std::uint64_t common = mask[w] & fixed[w];
-                fits = common == 0 || values != nullptr;
-                for (; common != 0 && fits; common &= common - 1) {
-                    const auto j = static_cast<Index>(w * 64) + __builtin_ctzll(common);
-                    fits = rows[r][j] <= (*values)[static_cast<std::size_t>(j)];
+        kept.reserve(static_cast<std::size_t>(rows.get_number()));
+        for (std::size_t w = 0; w < index.words; ++w) {
+            const std::size_t first = w * 64;
+            const std::size_t left = static_cast<std::size_t>(rows.get_number()) - first;
+            std::uint64_t keep = ~touched[w];
+            if (left < 64) {
+                keep &= (std::uint64_t{1} << left) - 1;
+            }
+            for (std::uint64_t t = values != nullptr ? touched[w] : 0; t != 0; t &= t - 1) {
+                const auto r = static_cast<Index>(first) + __builtin_ctzll(t);
+                bool fits = true;
+                for (std::size_t f = 0; f < fixed.size() && fits; ++f) {
+                    fits = rows[r][fixed[f]] <= (*values)[static_cast<std::size_t>(fixed[f])];
+                }
+                if (fits) {
+                    keep |= t & -t;
                 }
             }
-            if (fits) {
-                kept.push_back(r);
+            for (; keep != 0; keep &= keep - 1) {
+                kept.push_back(static_cast<int>(first) + __builtin_ctzll(keep));
             }
         }
         return kept;
@@ -1297,21 +1317,22 @@ struct StructureNodes {
         for (const Index c : columns) {
             fixed[static_cast<std::size_t>(c)] = 0;
         }
-        std::vector<std::uint64_t> fixed_mask(words, 0);
+        std::vector<Index> fixed_columns;
         for (Index j = 0; j < n; ++j) {
             if (fixed[static_cast<std::size_t>(j)] != 0) {
-                fixed_mask[j / 64] |= std::uint64_t{1} << (j % 64);
+                fixed_columns.push_back(j);
             }
         }
         if (flag == 0) {
             // The Hilbert basis of the reduced homogeneous system: the rows zero on the fixed
             // columns.
-            return face_homogeneous_answer(H, supports, below(H, h_masks, fixed_mask, nullptr),
+            return face_homogeneous_answer(H, supports, below(H, h_columns, fixed_columns, nullptr),
                                            columns, x);
         }
-        const int found = fixed_least_point(
-            has_minimal ? &M : nullptr, below(M, m_masks, fixed_mask, &fixed_values), H,
-            below(H, h_masks, fixed_mask, &fixed_values), fixed, fixed_values, kSplittingBudget, x);
+        const int found = fixed_least_point(has_minimal ? &M : nullptr,
+                                            below(M, m_columns, fixed_columns, &fixed_values), H,
+                                            below(H, h_columns, fixed_columns, &fixed_values),
+                                            fixed, fixed_values, kSplittingBudget, x);
         if (found >= 0) {
             return found;
         }
@@ -1338,9 +1359,8 @@ FibreNodeAnswer fibre_node_answers(const VectorArray& A, int flag, const VectorA
     nodes->has_minimal = flag != 0 && minimal != nullptr;
     nodes->M = nodes->has_minimal ? *minimal : VectorArray(0, A.get_size(), 0);
     sort_by_degree_order(nodes->M);
-    nodes->words = mask_words(A.get_size());
-    nodes->h_masks = StructureNodes::masks_of(nodes->H, nodes->words);
-    nodes->m_masks = StructureNodes::masks_of(nodes->M, nodes->words);
+    nodes->h_columns = StructureNodes::column_rows(nodes->H);
+    nodes->m_columns = StructureNodes::column_rows(nodes->M);
     return [nodes](const Columns& columns, const Vector& rhs, int node_flag,
                    const std::vector<IntegerType>& fixed_values,
                    Vector& x) { return nodes->answer(columns, rhs, node_flag, fixed_values, x); };
