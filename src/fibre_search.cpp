@@ -1277,6 +1277,10 @@ struct StructureNodes {
     static std::vector<int> below(const VectorArray& rows, const ColumnRows& index,
                                   const std::vector<Index>& fixed,
                                   const std::vector<IntegerType>* values) {
+        std::vector<int> kept;
+        if (index.words == 0) {
+            return kept;
+        }
         std::vector<std::uint64_t> touched(index.words, 0);
         for (const Index j : fixed) {
             const std::uint64_t* column = &index.bits[static_cast<std::size_t>(j) * index.words];
@@ -1284,7 +1288,6 @@ struct StructureNodes {
                 touched[w] |= column[w];
             }
         }
-        std::vector<int> kept;
         kept.reserve(static_cast<std::size_t>(rows.get_number()));
         for (std::size_t w = 0; w < index.words; ++w) {
             const std::size_t first = w * 64;
