@@ -125,8 +125,7 @@ SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int wor
     options.hsize_output = &hsize;
     options.on_overflow = [] { _exit(kChildOverflow); };
     const SearchStatus status =
-        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
-                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, options);
+        search_output(A, b, flag, structured ? &structure : nullptr, options, solutions);
     if (status != SearchStatus::Solved && status != SearchStatus::NoSolution) {
         _exit(kChildOverflow);
     }

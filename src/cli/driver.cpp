@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <glpk.h>
@@ -196,26 +197,26 @@ int run_driver(int argc, char** argv) {
 #else
     // Every processor the process may run on for the search; Normaliz's threads before it.
     const int workers = available_processors();
-    SolutionStructure structure;
-#ifdef BRENVIK_EXACT
-    // Normaliz's rows reach the program as 64-bit words: the exact search goes without them.
-    const bool structured = false;
-#else
-    // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
-    prepare_exact_redo(A, b);
-    // The solution structure answers most of the search's questions; without it (Normaliz
-    // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
-    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
-#endif
     // The search's own lines wait until every solution is checked.
     std::ostringstream lines;
     SearchOptions options;
     options.workers = workers;
     options.hsize_output = &lines;
     options.on_overflow = redo_exactly;
+#ifdef BRENVIK_EXACT
+    // Normaliz's rows reach the program as 64-bit words: the exact search goes without them.
+    const SearchStatus solved = fibre_solve(A, b, flag, nullptr, nullptr, solutions, options);
+#else
+    // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
+    prepare_exact_redo(A, b);
+    // The solution structure answers most of the search's questions, and places the output
+    // when it is complete; without it (Normaliz failed, ran out of time, or found entries
+    // beyond 64 bits) the normal forms answer all.
+    SolutionStructure structure;
+    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
     const SearchStatus solved =
-        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
-                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, options);
+        search_output(A, b, flag, structured ? &structure : nullptr, options, solutions);
+#endif
     if (solved != SearchStatus::Solved) {
         progress_stop();
         return 0;

@@ -22,6 +22,8 @@ constexpr char erase_line[] = "\r\033[K";
 
 std::atomic<std::uint64_t> nodes{0};
 std::atomic<std::uint64_t> solutions{0};
+std::atomic<std::uint64_t> placed_total{0};
+std::atomic<ProgressPhase> phase{ProgressPhase::search};
 
 // Handshake between the reporter and whoever erases the line: the reporter raises `drawing`,
 // then looks at `stopping`; the eraser raises `stopping`, then waits for `drawing` to fall.
@@ -53,12 +55,31 @@ void write_all(const char* text, std::size_t size) {
 // Formats the progress line after `elapsed` into `line`; returns its length.
 std::size_t format_line(char* line, std::size_t capacity, Clock::duration elapsed) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    const int length = std::snprintf(
-        line, capacity, "\rnodos: %llu  soluciones: %llu  tiempo: %lld:%02lld:%02lld\033[K",
-        static_cast<unsigned long long>(nodes.load(std::memory_order_relaxed)),
-        static_cast<unsigned long long>(solutions.load(std::memory_order_relaxed)),
-        static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-        static_cast<long long>(seconds % 60));
+    const auto hours = static_cast<long long>(seconds / 3600);
+    const auto minutes = static_cast<long long>(seconds / 60 % 60);
+    const auto rest = static_cast<long long>(seconds % 60);
+    const auto count = static_cast<unsigned long long>(solutions.load(std::memory_order_relaxed));
+    int length = 0;
+    switch (phase.load(std::memory_order_relaxed)) {
+        case ProgressPhase::structure:
+            length = std::snprintf(line, capacity,
+                                   "\restructura de soluciones  tiempo: %lld:%02lld:%02lld\033[K",
+                                   hours, minutes, rest);
+            break;
+        case ProgressPhase::placing:
+            length = std::snprintf(
+                line, capacity, "\rcolocando: %llu de %llu  tiempo: %lld:%02lld:%02lld\033[K",
+                count,
+                static_cast<unsigned long long>(placed_total.load(std::memory_order_relaxed)),
+                hours, minutes, rest);
+            break;
+        case ProgressPhase::search:
+            length = std::snprintf(
+                line, capacity, "\rnodos: %llu  soluciones: %llu  tiempo: %lld:%02lld:%02lld\033[K",
+                static_cast<unsigned long long>(nodes.load(std::memory_order_relaxed)), count,
+                hours, minutes, rest);
+            break;
+    }
     if (length < 0) {
         return 0;
     }
@@ -142,9 +163,19 @@ void progress_set_solutions(std::uint64_t n) {
     solutions.store(n, std::memory_order_relaxed);
 }
 
+void progress_set_phase(ProgressPhase p) {
+    phase.store(p, std::memory_order_relaxed);
+}
+
+void progress_set_placed(std::uint64_t placed, std::uint64_t total) {
+    placed_total.store(total, std::memory_order_relaxed);
+    solutions.store(placed, std::memory_order_relaxed);
+}
+
 void progress_start() {
     nodes.store(0, std::memory_order_relaxed);
     solutions.store(0, std::memory_order_relaxed);
+    phase.store(ProgressPhase::search, std::memory_order_relaxed);
     if (reporter != nullptr || isatty(STDERR_FILENO) == 0) {
         return;
     }

@@ -14,9 +14,16 @@ void progress_add_nodes(std::uint64_t n);
 // Sets the number of solutions found so far.
 void progress_set_solutions(std::uint64_t n);
 
-// Resets both counters and, when standard error is a terminal, starts a reporter thread that
-// from the first second on keeps one self-overwriting line on standard error with the nodes,
-// the solutions and the elapsed time, redrawn at most four times a second. Does nothing when
+// What the run is waiting for, shown by the progress line: the search's nodes and solutions
+// (the default), the solution structure, or the placing of its solutions (k of N).
+enum class ProgressPhase { search, structure, placing };
+void progress_set_phase(ProgressPhase phase);
+// Sets the solutions placed so far and their number, in the placing phase.
+void progress_set_placed(std::uint64_t placed, std::uint64_t total);
+
+// Resets the counters and the phase and, when standard error is a terminal, starts a reporter
+// thread that from the first second on keeps one self-overwriting line on standard error with the
+// nodes, the solutions and the elapsed time, redrawn at most four times a second. Does nothing when
 // standard error is a pipe or a file, or when a reporter already runs. Text written through
 // std::cerr meanwhile erases the line first and ends it. The reporter takes no locks, so the
 // process may fork while it runs; a forked child has no reporter, and progress_stop does

@@ -1,0 +1,370 @@
+// Placing the search's output from the solution structure against the walk, byte for byte,
+// on seeded random systems of several profiles: with the particular-solution finder and with
+// the structure's own answers, the audit switched on.
+
+#include "engine/placement.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <list>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+#include "groebner/VectorStream.h"
+
+#include <gtest/gtest.h>
+
+#include "datman.h"
+#include "engine/fibre_search.h"
+#include "engine/node_answers.h"
+#include "random_systems.h"
+#include "structure/solution_structure.h"
+#include "support.h"
+
+namespace {
+
+using support::equation_text;
+using support::image;
+using support::random_matrix;
+using support::System;
+using support::uniform;
+
+enum class Profile {
+    Small,
+    Sparse,
+    Wide,
+    Homogeneous,
+    NegativeRight,
+    Large,
+    ColumnMultiple,
+    Broad,
+    Proportional,
+    PureMultiple
+};
+
+struct ProfileCase {
+    std::string name;
+    Profile profile;
+    unsigned first_seed;
+    int count;
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+System random_system(Profile profile, unsigned seed) {
+    std::mt19937 rng(seed);
+    System s;
+    switch (profile) {
+        case Profile::Small: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
+                                static_cast<int>(uniform(rng, 2, 6)), 4, 10);
+            for (std::size_t i = 0; i < s.a.size(); ++i) {
+                s.b.push_back(uniform(rng, -5, 10));
+            }
+            break;
+        }
+        case Profile::Sparse: {
+            const int n = static_cast<int>(uniform(rng, 3, 7));
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 2, 3)), n, 3, 60);
+            const auto zero_column = static_cast<std::size_t>(uniform(rng, 0, n - 1));
+            for (auto& row : s.a) {
+                row[zero_column] = 0;
+            }
+            s.a.push_back(s.a[0]);
+            s.b = uniform(rng, 0, 1) == 0 ? image(rng, s.a, 2) : std::vector<long long>{};
+            for (std::size_t i = s.b.size(); i < s.a.size(); ++i) {
+                s.b.push_back(i + 1 == s.a.size() ? s.b[0] : uniform(rng, -3, 6));
+            }
+            break;
+        }
+        case Profile::Wide: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
+                                static_cast<int>(uniform(rng, 6, 8)), 3, 15);
+            s.b = image(rng, s.a, 2);
+            break;
+        }
+        case Profile::Homogeneous: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
+                                static_cast<int>(uniform(rng, 3, 6)), 5, 10);
+            s.b.assign(s.a.size(), 0);
+            break;
+        }
+        case Profile::NegativeRight: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
+                                static_cast<int>(uniform(rng, 2, 6)), 5, 10);
+            for (std::size_t i = 0; i < s.a.size(); ++i) {
+                s.b.push_back(uniform(rng, -12, -1));
+            }
+            break;
+        }
+        case Profile::Large: {
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
+                                static_cast<int>(uniform(rng, 2, 4)), 150, 0);
+            s.b = image(rng, s.a, 3);
+            break;
+        }
+        case Profile::Broad: {
+            // Enough unknowns for the driver to take the solution structure; sparse 0/1
+            // combinations keep the reference search quick.
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 3, 5)),
+                                static_cast<int>(uniform(rng, 12, 14)), 2, 55);
+            s.b = uniform(rng, 0, 2) == 0 ? std::vector<long long>(s.a.size(), 0)
+                                          : image(rng, s.a, 1);
+            break;
+        }
+        case Profile::Proportional: {
+            // Column 1 a multiple of column 0 (or zero): one-unknown reduced systems occur.
+            const int n = static_cast<int>(uniform(rng, 2, 4));
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)), n, 3, 10);
+            const long long p = uniform(rng, -2, 3);
+            const long long q = uniform(rng, 1, 2);
+            for (auto& row : s.a) {
+                row[0] *= q;
+                row[1] = row[0] / q * p;
+            }
+            s.b = uniform(rng, 0, 3) == 0 ? std::vector<long long>(s.a.size(), 0)
+                                          : image(rng, s.a, 4);
+            break;
+        }
+        case Profile::PureMultiple: {
+            // b = c A_j: a reduced system that fixes unknown j at c would be homogeneous and miss
+            // c e_j; the starting solution, least in degree, has entry j at most c, so the
+            // search never fixes j below c there.
+            const int n = static_cast<int>(uniform(rng, 3, 5));
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)), n, 3, 10);
+            const auto j = static_cast<std::size_t>(uniform(rng, 0, n - 1));
+            const long long c = uniform(rng, 1, 3);
+            for (const auto& row : s.a) {
+                s.b.push_back(c * row[j]);
+            }
+            break;
+        }
+        case Profile::ColumnMultiple: {
+            // b = c A_j + A u: fixing unknown j at c leaves a homogeneous reduced system.
+            const int n = static_cast<int>(uniform(rng, 3, 6));
+            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)), n, 3, 10);
+            const auto j = static_cast<std::size_t>(uniform(rng, 0, n - 1));
+            const long long c = uniform(rng, 1, 3);
+            s.b = image(rng, s.a, 1);
+            for (std::size_t i = 0; i < s.a.size(); ++i) {
+                s.b[i] += c * s.a[i][j];
+            }
+            break;
+        }
+    }
+    return s;
+}
+
+// A system read from its text.
+struct Read {
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+};
+
+Read read(const std::string& text) {
+    Read r;
+    EXPECT_TRUE(support::read_text(text, r.A, r.b, r.flag)) << text;
+    return r;
+}
+
+// What the driver prints from the walk: its "Hsize 1" lines, then the solutions.
+std::string walked_text(Read& r) {
+    std::list<_4ti2_::Vector> out;
+    const support::Captured printed =
+        support::capture([&] { fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out); });
+    std::ostringstream text;
+    text << printed.out;
+    for (const _4ti2_::Vector& v : out) {
+        text << v << "\n";
+    }
+    return text.str();
+}
+
+std::string placed_text(const PlacedOutput& placed) {
+    std::ostringstream text;
+    for (std::uint64_t line = 0; line < placed.hsize_lines; ++line) {
+        text << "Hsize 1\n";
+    }
+    for (const _4ti2_::Vector& v : placed.solutions) {
+        text << v << "\n";
+    }
+    return text.str();
+}
+
+// The answers read off the structure, as the driver takes them.
+NodeAnswer structure_answer(const FibreNodeAnswer& fast) {
+    return [&fast](const PlacementNode& node, _4ti2_::Vector& x) {
+        return fast(node.columns, node.rhs, node.flag, node.fixed_values, x);
+    };
+}
+
+// Systems per profile: the case's count, or BRENVIK_PLACEMENT_SYSTEMS for a run at scale.
+int system_count(const ProfileCase& c) {
+    const char* scale = std::getenv("BRENVIK_PLACEMENT_SYSTEMS");
+    return scale != nullptr ? std::atoi(scale) : c.count;
+}
+
+class PlacementAudit : public testing::TestWithParam<ProfileCase> {};
+
+// Every system is placed (or handed to the walk, -1) with both answer sources on 1 and 3
+// workers; the audit's differences are collected, and the placed text is the walk's.
+TEST_P(PlacementAudit, PrintsTheWalksOutput) {
+    support::silence_4ti2();
+    const ProfileCase& c = GetParam();
+    const auto count = static_cast<unsigned>(system_count(c));
+    std::uint64_t placed_systems = 0;
+    std::uint64_t walked_systems = 0;
+    std::uint64_t hsize_systems = 0;
+    std::uint64_t differences = 0;
+    std::uint64_t backtracked = 0;
+    for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
+        const std::string text = equation_text(random_system(c.profile, seed));
+        Read r = read(text);
+        SolutionStructure structure;
+        ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 1, 0, structure), 1) << text;
+        const std::string walked = walked_text(r);
+        const _4ti2_::VectorArray* minimal = r.flag != 0 ? &structure.minimal : nullptr;
+        const FibreNodeAnswer fast = fibre_node_answers(r.A, r.flag, structure.hilbert, minimal);
+        const NodeAnswer sources[] = {finder_node_answer(r.A), structure_answer(fast)};
+        for (const NodeAnswer& answer : sources) {
+            for (const int workers : {1, 3}) {
+                PlacementOptions options;
+                options.workers = workers;
+                options.audit = true;
+                options.on_difference = [&](const char* what) {
+                    ++differences;
+                    ADD_FAILURE() << what << ", seed " << seed << ": " << text;
+                };
+                PlacedOutput placed;
+                const int found = place_solutions(r.A, r.b, r.flag, structure.hilbert, minimal,
+                                                  answer, options, placed);
+                if (found == 1) {
+                    EXPECT_EQ(placed_text(placed), walked) << "seed " << seed << ": " << text;
+                    ++placed_systems;
+                    hsize_systems += placed.hsize_lines > 0 ? 1 : 0;
+                    backtracked += placed.backtracked > 0 ? 1 : 0;
+                } else if (found == 0) {
+                    EXPECT_EQ(walked, "") << "seed " << seed << ": " << text;
+                    ++placed_systems;
+                } else {
+                    ++walked_systems;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0U);
+    if (c.profile == Profile::Proportional) {
+        EXPECT_GT(hsize_systems, 0U);
+    }
+
+    // Most systems are placed; the figures are for a run at scale by hand.
+    EXPECT_GT(placed_systems, walked_systems);
+    std::cout << c.name << ": " << count << " systems, placed " << placed_systems / 4 << ", walked "
+              << walked_systems / 4 << ", with Hsize lines " << hsize_systems / 4
+              << ", with backtracking paths " << backtracked / 4 << ", differences " << differences
+              << "\n";
+}
+
+std::vector<ProfileCase> profiles() {
+    return {
+        {"Small", Profile::Small, 100000, 60},
+        {"Sparse", Profile::Sparse, 200000, 40},
+        {"Wide", Profile::Wide, 300000, 25},
+        {"Homogeneous", Profile::Homogeneous, 400000, 40},
+        {"NegativeRight", Profile::NegativeRight, 500000, 30},
+        {"ColumnMultiple", Profile::ColumnMultiple, 700000, 40},
+        {"Proportional", Profile::Proportional, 900000, 50},
+        {"PureMultiple", Profile::PureMultiple, 1000000, 50},
+        {"Broad", Profile::Broad, 800000, 4},
+    };
+}
+
+std::string profile_name(const testing::TestParamInfo<ProfileCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PlacementAudit, testing::ValuesIn(profiles()), profile_name);
+
+// Hand-made systems: the placed text, worked out by hand, with the finder's answers.
+struct HandCase {
+    std::string name;
+    std::string system;
+    std::string printed;
+};
+
+void PrintTo(const HandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlacementByHand : public testing::TestWithParam<HandCase> {};
+
+TEST_P(PlacementByHand, PrintsTheSearchsOutput) {
+    support::silence_4ti2();
+    Read r = read(GetParam().system);
+    SolutionStructure structure;
+    ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 1, 0, structure), 1);
+    PlacementOptions options;
+    options.audit = true;
+    PlacedOutput placed;
+    const int found = place_solutions(r.A, r.b, r.flag, structure.hilbert,
+                                      r.flag != 0 ? &structure.minimal : nullptr,
+                                      finder_node_answer(r.A), options, placed);
+    EXPECT_EQ(found == 1 ? placed_text(placed) : "", GetParam().printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementByHand,
+    testing::Values(
+        // x0 = (0, 1); fixing x2 at 0 leaves the one-unknown system x1 = 1.
+        HandCase{"TwoUnknowns", "1 1 = 1.", "Hsize 1\n 0  1 \n 1  0 \n"},
+        HandCase{"OneUnknown", "2 = 4.", "Hsize 1\n 2 \n"},
+        // Fixing either unknown at 0 leaves x = 0 alone, which the homogeneous finder rejects.
+        HandCase{"Homogeneous", "1 -1 = 0.", " 1  1 \n"},
+        // Independent columns: the starting solution is the only one.
+        HandCase{"Independent", "1 0 = 2, 0 1 = 3.", " 2  3 \n"},
+        // Proportional columns in a homogeneous system: x0 = (2, 1); fixing x1 at 0 or 1
+        // leaves 2 x2 = 0 or -1 (no solution); fixing x2 at 0 leaves x1 = 0 (none).
+        HandCase{"Proportional", "1 -2 = 0.", " 2  1 \n"}, HandCase{"Unsolvable", "2 4 = 3.", ""}),
+    [](const testing::TestParamInfo<HandCase>& info) { return info.param.name; });
+
+// A wrong answer source makes the placed output differ from the walk's: the audit reports it
+// through the callback, and by default aborts.
+TEST(PlacementAuditSwitch, ReportsADifference) {
+    support::silence_4ti2();
+    Read r = read("1 1 1 = 2.");
+    SolutionStructure structure;
+    ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 1, 0, structure), 1);
+    const NodeAnswer finder = finder_node_answer(r.A);
+    // The root starts from another minimal solution than the finder's.
+    const NodeAnswer wrong = [&finder](const PlacementNode& node, _4ti2_::Vector& x) {
+        const int found = finder(node, x);
+        if (found != 0 && node.columns.size() == 3) {
+            replace_vector(x, support::vec({2, 0, 0}));
+        }
+        return found;
+    };
+    PlacementOptions options;
+    options.audit = true;
+    std::vector<std::string> reported;
+    options.on_difference = [&reported](const char* what) { reported.emplace_back(what); };
+    PlacedOutput placed;
+    place_solutions(r.A, r.b, r.flag, structure.hilbert, &structure.minimal, wrong, options,
+                    placed);
+    EXPECT_FALSE(reported.empty());
+    options.on_difference = nullptr;
+    EXPECT_DEATH(place_solutions(r.A, r.b, r.flag, structure.hilbert, &structure.minimal, wrong,
+                                 options, placed),
+                 "auditoria");
+}
+
+}  // namespace
