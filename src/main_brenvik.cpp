@@ -37,7 +37,7 @@
 
 namespace {
 
-#if !defined(BRENVIK_REFERENCE_SEARCH) && !defined(BRENVIK_EXACT)
+#ifndef BRENVIK_REFERENCE_SEARCH
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
 // Systems with fewer unknowns have few column sets: the normal forms in their cached bases
@@ -46,8 +46,8 @@ constexpr int kStructureUnknowns = 12;
 // Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
 // arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
 // where Normaliz computes exactly and the structure answers the root without such a basis.
-constexpr IntegerType kLargeCoefficient = IntegerType{1} << 12;
-constexpr IntegerType kLargeRightSide = IntegerType{1} << 16;
+constexpr long kLargeCoefficient = 1L << 12;
+constexpr long kLargeRightSide = 1L << 16;
 // Normaliz's threads beyond this many made its structure slower, not faster, on the
 // benchmark systems.
 constexpr int kStructureThreads = 8;
@@ -344,18 +344,15 @@ int main(int argc, char** argv) {
     // Every processor the process may run on for the search; Normaliz's threads before it.
     const int workers = available_processors();
     SolutionStructure structure;
-#ifdef BRENVIK_EXACT
-    // Normaliz's rows reach the program as 64-bit words: the exact search goes without them.
-    const bool structured = false;
-#else
+#ifndef BRENVIK_EXACT
     // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
     prepare_exact_redo(A, b);
+#endif
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
     const bool structured = wants_structure(A, b) &&
                             solution_structure(A, b, flag, std::min(workers, kStructureThreads),
                                                kStructureSeconds, structure) != 0;
-#endif
     // The search's own lines wait until every solution is checked.
     std::ostringstream lines;
     std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());

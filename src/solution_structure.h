@@ -21,9 +21,9 @@ struct SolutionStructure {
 // Normaliz on at most `threads` (>= 1) threads, choosing the algorithm from the system and
 // switching to the other when the first one runs long. Returns 1 and fills s; returns 0, s
 // holding no rows and `none`, when Normaliz fails, runs past `seconds` of wall time (0: no
-// limit) or gives an entry beyond 64 bits. Normaliz writes nothing on standard output or
-// standard error. Each run of Normaliz happens in a child process (fork), so that its threads,
-// its interrupts and a fault of its own end there: the caller gets 0, not the fault.
+// limit) or gives an entry that IntegerType cannot hold. Normaliz runs in the helper program
+// brenvik-structure, so that its threads, its interrupts and a fault of its own stay there:
+// the caller gets 0, not the fault. Normaliz writes nothing on standard output or error.
 int solution_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
                        double seconds, SolutionStructure& s);
 

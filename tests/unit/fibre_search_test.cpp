@@ -26,9 +26,16 @@
 #include "brenvik.h"
 #include "inpout.h"
 #include "solution_structure.h"
+#include "structure/structure_process.h"
 #include "support.h"
 
 namespace {
+
+// The structure's helper program of this build, chosen before any test runs.
+const bool kHelperChosen = [] {
+    set_structure_helper(BRENVIK_STRUCTURE_BINARY);
+    return true;
+}();
 
 struct System {
     std::vector<std::vector<long long>> a;  // one row per equation
