@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,13 @@ using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 
 namespace {
+
+// Set by set_fibre_stop: the search gives up once it reads true.
+const std::atomic<bool>* stop_flag = nullptr;
+
+bool stopped() {
+    return stop_flag != nullptr && stop_flag->load(std::memory_order_relaxed);
+}
 
 bool audit = false;
 
@@ -973,7 +981,7 @@ void try_unknown(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vec
     Vector reduced_x;
     Vector reduced_bounds(n - 1, 0);
     ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, reduced_S, node);
-    for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
+    for (IntegerType k = lo; !stopped() && answers.next(k, x0[i], reduced_x); ++k) {
         copy_elements(bounds, i, reduced_bounds);
         std::list<Vector> sub;
         child_search(engine, A, b, S, node, i, k, reduced_A, reduced_S, reduced_x, reduced_bounds,
@@ -1003,7 +1011,7 @@ void share_unknowns(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, 
         NodeMatrix reduced_A(*engine.original, reduced_S);
         Vector reduced_x;
         ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, reduced_S, node);
-        for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
+        for (IntegerType k = lo; !stopped() && answers.next(k, x0[i], reduced_x); ++k) {
             SearchTask task;
             task.path = path;
             task.path.emplace_back(S[i], k);
@@ -1038,6 +1046,9 @@ void share_unknowns(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, 
 int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& bounds,
            std::list<Vector>& out, const Columns& S, const NodeStructure* node, const Path* path) {
     const Size n = A.columns();
+    if (stopped()) {
+        return 0;
+    }
     progress_add_nodes(1);
     if (n == 0) {
         // As the reference search: the empty vector solves 0 = b when b = 0, nothing else.
@@ -1245,4 +1256,8 @@ void set_fibre_audit(bool on) {
 
 void set_worker_start_delay(double seconds) {
     worker_start_delay = seconds;
+}
+
+void set_fibre_stop(const std::atomic<bool>* stop) {
+    stop_flag = stop;
 }

@@ -1,6 +1,7 @@
 #ifndef BRENVIK_FIBRE_SEARCH_H
 #define BRENVIK_FIBRE_SEARCH_H
 
+#include <atomic>
 #include <list>
 
 #include "groebner/Vector.h"
@@ -37,5 +38,10 @@ void set_fibre_audit(bool on);
 // How long fibre_solve's search runs on the caller's thread alone before the other workers
 // start (default 0.01 s, so that short runs start none); tests set 0.
 void set_worker_start_delay(double seconds);
+
+// Makes the searches of fibre_solve and fibre_brenvik give up soon after *stop reads true
+// (null: never); their results and output lists are then incomplete and to be dropped. For a
+// caller that races the search against another way to its answer.
+void set_fibre_stop(const std::atomic<bool>* stop);
 
 #endif

@@ -32,7 +32,7 @@
 #include "nsolspi_4ti2.h"
 #include "progress.h"
 #include "runtime/standard_descriptors.h"
-#include "solution_structure.h"
+#include "structure/structure_race.h"
 #include "task_scheduler.h"
 
 namespace {
@@ -343,22 +343,21 @@ int main(int argc, char** argv) {
 #else
     // Every processor the process may run on for the search; Normaliz's threads before it.
     const int workers = available_processors();
-    SolutionStructure structure;
 #ifndef BRENVIK_EXACT
     // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
     prepare_exact_redo(A, b);
 #endif
-    // The solution structure answers most of the search's questions; without it (Normaliz
-    // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
-    const bool structured = wants_structure(A, b) &&
-                            solution_structure(A, b, flag, std::min(workers, kStructureThreads),
-                                               kStructureSeconds, structure) != 0;
     // The search's own lines wait until every solution is checked.
     std::ostringstream lines;
     std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
+    // The solution structure answers most of the search's questions; without it (Normaliz
+    // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
+    // It is computed beside the search without it, whose answer wins when it comes first.
     const int solved =
-        fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
-                    structured && flag != 0 ? &structure.minimal : nullptr, solutions, workers);
+        wants_structure(A, b)
+            ? solve_racing_structure(A, b, flag, std::min(workers, kStructureThreads),
+                                     kStructureSeconds, workers, solutions)
+            : fibre_solve(A, b, flag, nullptr, nullptr, solutions, workers);
     std::cout.rdbuf(solution_output);
     if (solved == 0) {
         progress_stop();

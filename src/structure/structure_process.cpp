@@ -282,8 +282,9 @@ HelperOutcome run_structure_helper(const VectorArray& A, const Vector& b, int fl
                                    SolutionStructure& s) {
     const std::string path =
         helper_override().empty() ? helper_program(kStructureHelperName) : helper_override();
+    // After abandonment no run starts: `failed`, so that no caller tries again.
     if (path.empty() || abandoned.load()) {
-        return path.empty() ? HelperOutcome::failed : HelperOutcome::interrupted;
+        return HelperOutcome::failed;
     }
     const int input = memory_file(system_text(A, b, flag));
     if (input < 0) {

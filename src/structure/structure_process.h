@@ -28,7 +28,7 @@ HelperOutcome run_structure_helper(const _4ti2_::VectorArray& A, const _4ti2_::V
 // executables live elsewhere); empty: found beside the program again.
 void set_structure_helper(const std::string& path);
 
-// Ends the helper runs in progress, and makes later ones end at once, as interrupted: for a
+// Ends the helper runs in progress (as interrupted) and makes later ones fail at once: for a
 // caller that has its answer without the structure. Callable from any thread.
 void abandon_structure();
 
