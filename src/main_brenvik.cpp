@@ -52,10 +52,8 @@ constexpr long kLargeRightSide = 1L << 16;
 // benchmark systems.
 constexpr int kStructureThreads = 8;
 
-bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
-    if (A.get_size() >= kStructureUnknowns) {
-        return true;
-    }
+// True when a coefficient or right-hand side is large enough for 4ti2's bases to wrap or grow.
+bool has_large_entries(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
         if (b[i] >= kLargeRightSide || b[i] <= -kLargeRightSide) {
             return true;
@@ -67,6 +65,10 @@ bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
         }
     }
     return false;
+}
+
+bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
+    return A.get_size() >= kStructureUnknowns || has_large_entries(A, b);
 }
 #endif
 
@@ -352,12 +354,13 @@ int main(int argc, char** argv) {
     std::streambuf* const solution_output = std::cout.rdbuf(lines.rdbuf());
     // The solution structure answers most of the search's questions; without it (Normaliz
     // failed, ran out of time, or found entries beyond 64 bits) the normal forms answer all.
-    // It is computed beside the search without it, whose answer wins when it comes first.
+    // It is computed beside the search without it, whose answer wins when it comes first,
+    // except where 4ti2 can stall on large entries: no call into it can be stopped.
     const int solved =
-        wants_structure(A, b)
-            ? solve_racing_structure(A, b, flag, std::min(workers, kStructureThreads),
-                                     kStructureSeconds, workers, solutions)
-            : fibre_solve(A, b, flag, nullptr, nullptr, solutions, workers);
+        !wants_structure(A, b)
+            ? fibre_solve(A, b, flag, nullptr, nullptr, solutions, workers)
+            : solve_with_structure(A, b, flag, std::min(workers, kStructureThreads),
+                                   kStructureSeconds, workers, !has_large_entries(A, b), solutions);
     std::cout.rdbuf(solution_output);
     if (solved == 0) {
         progress_stop();

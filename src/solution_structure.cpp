@@ -14,9 +14,7 @@ using _4ti2_::VectorArray;
 
 namespace {
 
-// Wall time of the first attempt of each algorithm, and the factor by which later ones grow.
-constexpr double kFirstSlice = 8.0;
-constexpr double kSliceGrowth = 4.0;
+// Wall time of the likelier algorithm alone on one thread, for systems of fewer unknowns.
 constexpr double kSingleThreadSlice = 0.25;
 constexpr Size kThreadedUnknowns = 20;
 
@@ -91,19 +89,19 @@ int solution_structure(const VectorArray& A, const Vector& b, int flag, int thre
     }
     // Dual mode is fast on cones with large Hilbert bases and few equations, but slow on
     // bounded systems, where a triangulation of the (trivial) cone or, for b != 0, Normaliz's
-    // own choice (lattice points by projection) finish at once. The likelier one runs first;
-    // while they run out of time the two alternate in slices that grow fourfold, so a wrong
-    // guess costs a bounded factor of the better one's time. An algorithm that fails otherwise
-    // is not run again; an entry beyond 64 bits ends the search, as every algorithm finds it.
+    // own choice (lattice points by projection) finish at once; either can also be the one
+    // that never ends. Both run side by side, each on half the threads, and the first
+    // structure wins: a wrong guess costs at most a factor of two in threads. An entry beyond
+    // 64 bits ends the computation, as every algorithm finds it.
     const bool bounded = rows_bound_every_unknown(A);
     StructureAlgorithm order[2] = {StructureAlgorithm::dual, StructureAlgorithm::dual};
     order[bounded ? 0 : 1] = flag != 0 ? StructureAlgorithm::library : StructureAlgorithm::primal;
-    bool usable[2] = {true, true};
+    std::vector<StructureAlgorithm> running{order[0], order[1]};
     const auto start = std::chrono::steady_clock::now();
     // Most structures of narrow systems take a moment on one thread. OpenMP's waiting threads
-    // spin, which costs more than it gains then, and far more when other processes share the
-    // processors: for them the likelier algorithm first runs alone briefly, and only a
-    // structure that takes longer gets the threads.
+    // cost more than they gain then, and far more when other processes share the processors:
+    // for them the likelier algorithm first runs alone briefly, and only a structure that
+    // takes longer gets the threads.
     if (threads > 1 && A.get_size() < kThreadedUnknowns) {
         const double first =
             seconds > 0 ? std::min(kSingleThreadSlice, seconds) : kSingleThreadSlice;
@@ -114,34 +112,23 @@ int solution_structure(const VectorArray& A, const Vector& b, int flag, int thre
         if (outcome == Outcome::too_large) {
             return 0;
         }
-        usable[0] = outcome == Outcome::interrupted;
+        if (outcome == Outcome::failed) {
+            running.erase(running.begin());
+        }
     }
-    double slice = kFirstSlice;
-    for (int round = 0; usable[0] || usable[1]; ++round) {
-        const int k = round % 2;
-        if (k == 0 && round > 0) {
-            slice *= kSliceGrowth;
-        }
-        if (!usable[k]) {
-            continue;
-        }
-        double limit = slice;
-        if (seconds > 0) {
-            const double spent =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (spent >= seconds) {
-                return 0;
-            }
-            limit = std::min(slice, seconds - spent);
-        }
-        const Outcome outcome = attempt(A, b, flag, order[k], threads, limit, s);
-        if (outcome == Outcome::done) {
-            return 1;
-        }
-        if (outcome == Outcome::too_large) {
+    double left = 0;
+    if (seconds > 0) {
+        left = seconds -
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (left <= 0) {
             return 0;
         }
-        usable[k] = outcome == Outcome::interrupted;
     }
+    clear(A.get_size(), s);
+    const int each = std::max(1, threads / static_cast<int>(running.size()));
+    if (run_structure_helpers(A, b, flag, running, each, left, s) == Outcome::done) {
+        return 1;
+    }
+    clear(A.get_size(), s);
     return 0;
 }

@@ -154,41 +154,67 @@ pid_t spawn_helper(const std::string& path, const std::vector<std::string>& args
     return pid;
 }
 
-// Reads fd to its end, or until `seconds` (0: no limit) pass or the runs are abandoned; false
-// on the time limit or abandonment.
-bool read_until(int fd, double seconds, std::string& bytes) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds));
+// One running helper: its process, the read end of its standard output, what it wrote.
+struct Run {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string bytes;
+};
+
+// Starts the helper on `text` by `algorithm`; pid -1 when it cannot be started.
+Run start_helper(const std::string& path, const std::string& text, StructureAlgorithm algorithm,
+                 int threads) {
+    Run run;
+    const int input = memory_file(text);
+    if (input < 0) {
+        return run;
+    }
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(input);
+        return run;
+    }
+    run.pid = spawn_helper(
+        path, {helper_algorithm_name(algorithm), std::to_string(threads), std::to_string(getpid())},
+        input, out[1]);
+    close(input);
+    close(out[1]);
+    if (run.pid < 0) {
+        close(out[0]);
+    } else {
+        run.fd = out[0];
+    }
+    return run;
+}
+
+// Reads what the helper wrote; false at the end of its output.
+bool read_some(Run& run) {
     char buffer[1 << 16];
     for (;;) {
-        if (abandoned.load()) {
-            return false;
-        }
-        int wait_ms = kAbandonCheckMs;
-        if (seconds > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0) {
-                return false;
-            }
-            wait_ms = static_cast<int>(std::min<long long>(left, kAbandonCheckMs));
-        }
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, wait_ms);
-        if (polled <= 0) {
-            continue;
-        }
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        const ssize_t got = read(run.fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
-            return true;
+            return got < 0 && errno == EAGAIN;
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        run.bytes.append(buffer, static_cast<std::size_t>(got));
+        return true;
     }
+}
+
+// Ends a run, killing the helper first unless it `finished` its output, and reaps it; true
+// when it exited with status 0.
+bool end_run(Run& run, bool finished) {
+    close(run.fd);
+    run.fd = -1;
+    if (!finished) {
+        kill(run.pid, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One decimal entry; false when it is malformed or, in the 64-bit build, beyond 64 bits
@@ -280,44 +306,65 @@ void abandon_structure() {
 HelperOutcome run_structure_helper(const VectorArray& A, const Vector& b, int flag,
                                    StructureAlgorithm algorithm, int threads, double seconds,
                                    SolutionStructure& s) {
+    return run_structure_helpers(A, b, flag, {algorithm}, threads, seconds, s);
+}
+
+HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int flag,
+                                    const std::vector<StructureAlgorithm>& algorithms, int threads,
+                                    double seconds, SolutionStructure& s) {
     const std::string path =
         helper_override().empty() ? helper_program(kStructureHelperName) : helper_override();
     // After abandonment no run starts: `failed`, so that no caller tries again.
     if (path.empty() || abandoned.load()) {
         return HelperOutcome::failed;
     }
-    const int input = memory_file(system_text(A, b, flag));
-    if (input < 0) {
-        return HelperOutcome::failed;
+    const std::string text = system_text(A, b, flag);
+    std::vector<Run> runs;
+    for (const StructureAlgorithm algorithm : algorithms) {
+        Run run = start_helper(path, text, algorithm, threads);
+        if (run.pid >= 0) {
+            runs.push_back(std::move(run));
+        }
     }
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(input);
-        return HelperOutcome::failed;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    HelperOutcome outcome = HelperOutcome::failed;
+    while (outcome != HelperOutcome::done && outcome != HelperOutcome::too_large &&
+           std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.fd >= 0; })) {
+        int wait_ms = kAbandonCheckMs;
+        if (seconds > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            wait_ms = static_cast<int>(std::min<long long>(left, kAbandonCheckMs));
+        }
+        if (abandoned.load() || wait_ms <= 0) {
+            outcome = HelperOutcome::interrupted;
+            break;
+        }
+        std::vector<pollfd> ready;
+        for (const Run& r : runs) {
+            ready.push_back(pollfd{r.fd, static_cast<short>(r.fd >= 0 ? POLLIN : 0), 0});
+        }
+        if (poll(ready.data(), ready.size(), wait_ms) <= 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (runs[i].fd >= 0 && ready[i].revents != 0 && !read_some(runs[i])) {
+                const HelperOutcome ended = end_run(runs[i], true)
+                                                ? parse_answer(runs[i].bytes, A.get_size(), s)
+                                                : HelperOutcome::failed;
+                if (outcome != HelperOutcome::done) {
+                    outcome = ended;
+                }
+            }
+        }
     }
-    const pid_t pid = spawn_helper(
-        path, {helper_algorithm_name(algorithm), std::to_string(threads), std::to_string(getpid())},
-        input, out[1]);
-    close(input);
-    close(out[1]);
-    if (pid < 0) {
-        close(out[0]);
-        return HelperOutcome::failed;
+    for (Run& r : runs) {
+        if (r.fd >= 0) {
+            end_run(r, false);
+        }
     }
-    std::string bytes;
-    const bool finished = read_until(out[0], seconds, bytes);
-    close(out[0]);
-    if (!finished) {
-        kill(pid, SIGKILL);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!finished) {
-        return HelperOutcome::interrupted;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return HelperOutcome::failed;
-    }
-    return parse_answer(bytes, A.get_size(), s);
+    return outcome;
 }

@@ -2,6 +2,7 @@
 #define BRENVIK_STRUCTURE_PROCESS_H
 
 #include <string>
+#include <vector>
 
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
@@ -23,6 +24,13 @@ enum class HelperOutcome { done, interrupted, failed, too_large };
 HelperOutcome run_structure_helper(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                                    StructureAlgorithm algorithm, int threads, double seconds,
                                    SolutionStructure& s);
+
+// Runs one helper per algorithm side by side, each on `threads` threads, and takes the first
+// structure: `done` with s as above, `too_large` as soon as one finds such an entry,
+// `interrupted` at the time limit, `failed` when every one failed.
+HelperOutcome run_structure_helpers(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
+                                    const std::vector<StructureAlgorithm>& algorithms, int threads,
+                                    double seconds, SolutionStructure& s);
 
 // Uses the helper at `path` instead of the one found beside the program (the tests, whose
 // executables live elsewhere); empty: found beside the program again.

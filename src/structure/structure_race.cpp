@@ -7,14 +7,26 @@
 #include <thread>
 
 #include "fibre_search.h"
+#include "infeasibility.h"
 #include "solution_structure.h"
 #include "structure/structure_process.h"
 
 using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 
-int solve_racing_structure(VectorArray& A, Vector& b, int flag, int threads, double seconds,
-                           int workers, std::list<Vector>& out) {
+int solve_with_structure(VectorArray& A, Vector& b, int flag, int threads, double seconds,
+                         int workers, bool race, std::list<Vector>& out) {
+    // The exact proof needs no 4ti2 and no structure, and answers at once.
+    if (flag != 0 && proved_infeasible(A, b) != 0) {
+        return 0;
+    }
+    if (!race) {
+        SolutionStructure structure;
+        const int structured = solution_structure(A, b, flag, threads, seconds, structure);
+        return fibre_solve(A, b, flag, structured != 0 ? &structure.hilbert : nullptr,
+                           structured != 0 && flag != 0 ? &structure.minimal : nullptr, out,
+                           workers);
+    }
     std::atomic<bool> structure_ended{false};
     SolutionStructure structure;
     int structured = 0;
