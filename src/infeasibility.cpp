@@ -139,7 +139,8 @@ bool rationally_infeasible(const VectorArray& A, const Vector& b) {
 class BigMatrix {
    public:
     BigMatrix(Size rows, Size columns)
-        : columns_(columns), entries_(static_cast<std::size_t>(rows * columns)) {
+        : columns_(columns),
+          entries_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {
         for (__mpz_struct& e : entries_) {
             mpz_init(&e);
         }
@@ -152,7 +153,8 @@ class BigMatrix {
     BigMatrix(const BigMatrix&) = delete;
     BigMatrix& operator=(const BigMatrix&) = delete;
     mpz_ptr at(Index r, Index c) {
-        return &entries_[static_cast<std::size_t>(r * columns_ + c)];
+        return &entries_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) +
+                         static_cast<std::size_t>(c)];
     }
 
    private:
