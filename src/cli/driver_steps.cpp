@@ -10,10 +10,10 @@
 #include "engine/infeasibility.h"
 #include "inpout.h"
 #include "numeric/checked_arithmetic.h"
+#include "structure/structure_race.h"
 
 namespace {
 
-#ifndef _4ti2_GMP_
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
 // Systems with fewer unknowns have few column sets: the normal forms in their cached bases
@@ -22,16 +22,14 @@ constexpr int kStructureUnknowns = 12;
 // Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
 // arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
 // where Normaliz computes exactly and the structure answers the root without such a basis.
-constexpr IntegerType kLargeCoefficient = IntegerType{1} << 12;
-constexpr IntegerType kLargeRightSide = IntegerType{1} << 16;
+constexpr long kLargeCoefficient = 1L << 12;
+constexpr long kLargeRightSide = 1L << 16;
 // Normaliz's threads beyond this many made its structure slower, not faster, on the
 // benchmark systems.
 constexpr int kStructureThreads = 8;
 
-bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
-    if (A.get_size() >= kStructureUnknowns) {
-        return true;
-    }
+// True when a coefficient or right-hand side is large enough for 4ti2's bases to wrap or grow.
+bool has_large_entries(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
         if (b[i] >= kLargeRightSide || b[i] <= -kLargeRightSide) {
             return true;
@@ -44,7 +42,10 @@ bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     }
     return false;
 }
-#endif
+
+bool wants_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
+    return A.get_size() >= kStructureUnknowns || has_large_entries(A, b);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRENVIK_ADDRESS_SANITIZER 1
@@ -105,14 +106,18 @@ bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector&
     return (flag != 0 ? proved_infeasible(A, b) : proved_only_zero(A)) != 0;
 }
 
-#ifndef _4ti2_GMP_
-int useful_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int workers,
-                     SolutionStructure& s) {
-    return static_cast<int>(wants_structure(A, b) &&
-                            solution_structure(A, b, flag, std::min(workers, kStructureThreads),
-                                               kStructureSeconds, s) != 0);
+SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                           const SearchOptions& options, std::list<_4ti2_::Vector>& solutions) {
+    if (!wants_structure(A, b)) {
+        return fibre_solve(A, b, flag, nullptr, nullptr, solutions, options);
+    }
+    // Where 4ti2 can stall on large entries the structure is awaited: no call into it can be
+    // stopped.
+    return solve_with_structure(A, b, flag, std::min(options.workers, kStructureThreads),
+                                kStructureSeconds, !has_large_entries(A, b), options, solutions);
 }
 
+#ifndef _4ti2_GMP_
 bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
                const std::list<_4ti2_::Vector>& solutions) {
     // The reader takes 32-bit coefficients, so that the 128-bit sums cannot leave their range.

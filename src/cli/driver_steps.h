@@ -10,7 +10,7 @@
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
-#include "structure/solution_structure.h"
+#include "engine/fibre_search.h"
 
 // Whether `arg` is one of the help options.
 bool is_help_option(const std::string& arg);
@@ -34,12 +34,14 @@ int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4t
 // (flag 0: no nonzero one); the run then ends as without a particular solution.
 bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag);
 
-#ifndef _4ti2_GMP_
-// Computes Normaliz's solution structure of A x = b into s, on at most `workers` threads and
-// for a bounded time, when the system is one that it speeds up; 1 when s holds it, else 0.
-int useful_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int workers,
-                     SolutionStructure& s);
+// The driver's search on A x = b by options: fibre_solve, with Normaliz's solution structure
+// (from the helper program, on at most options.workers threads and for a bounded time) on the
+// systems it speeds up. Where 4ti2 cannot stall on large entries the search without the
+// structure runs beside it, and the first complete answer wins.
+SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                           const SearchOptions& options, std::list<_4ti2_::Vector>& solutions);
 
+#ifndef _4ti2_GMP_
 // True when every vector of `solutions` is nonnegative and solves A x = b exactly (32-bit
 // coefficients, as the reader takes them).
 bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
