@@ -41,7 +41,7 @@
 #include "parallel/task_scheduler.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/standard_descriptors.h"
-#include "structure/solution_structure.h"
+#include "structure/structure_process.h"
 
 namespace py = pybind11;
 
@@ -117,15 +117,12 @@ SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int wor
     if (machine > 0 && estimated_memory_bytes(A, flag) > machine) {
         _exit(kChildTooLarge);
     }
-    SolutionStructure structure;
-    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
     std::ostream hsize(&counter);
     SearchOptions options;
     options.workers = workers;
     options.hsize_output = &hsize;
     options.on_overflow = [] { _exit(kChildOverflow); };
-    const SearchStatus status =
-        search_output(A, b, flag, structured ? &structure : nullptr, options, solutions);
+    const SearchStatus status = driver_search(A, b, flag, options, solutions);
     if (status != SearchStatus::Solved && status != SearchStatus::NoSolution) {
         _exit(kChildOverflow);
     }
@@ -415,5 +412,8 @@ PYBIND11_MODULE(_core, m) {
           "(kind, hsize, solutions) of the 64-bit run in a child process.");
     m.def("available_processors", &available_processors,
           "The number of processors this process may run on.");
+    m.def("set_structure_helper", &set_structure_helper, py::arg("path"),
+          "Computes the solution structure by the helper program at path (empty: none found).");
     m.attr("exact_helper_from_package") = BRENVIK_EXACT_HELPER_FROM_PACKAGE;
+    m.attr("structure_helper_from_package") = BRENVIK_STRUCTURE_HELPER_FROM_PACKAGE;
 }

@@ -5,7 +5,8 @@
 # the folder is copied into WORK_DIR first, so arguments can name input files by their plain
 # names. A file stdout_to names a file that standard output goes to instead (such as
 # /dev/full); the expected stdout is then not compared. With a file `alone`, the binary is
-# copied into WORK_DIR and run from there, without the programs built beside it. A file
+# copied into WORK_DIR and run from there, without the programs built beside it but those
+# that `alone` names, one per line. A file
 # `closed` names, one per line, the standard streams (stdin, stdout) that the binary starts with
 # closed; a closed stdout is compared as empty.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -39,6 +40,11 @@ endif()
 
 if(EXISTS ${CASE_DIR}/alone)
     file(COPY ${BINARY} DESTINATION ${WORK_DIR}/.alone)
+    get_filename_component(binary_dir ${BINARY} DIRECTORY)
+    file(STRINGS ${CASE_DIR}/alone kept_programs)
+    foreach(program ${kept_programs})
+        file(COPY ${binary_dir}/${program} DESTINATION ${WORK_DIR}/.alone)
+    endforeach()
     get_filename_component(binary_name ${BINARY} NAME)
     set(BINARY ${WORK_DIR}/.alone/${binary_name})
 endif()

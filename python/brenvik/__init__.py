@@ -34,6 +34,7 @@ _FAULT = "Error: excepcion aritmetica en el calculo de 4ti2."
 _MEMORY = "Error: memoria agotada en el calculo."
 _BEYOND_64_BITS = "Error: una solucion minima tiene entradas de mas de 64 bits."
 _EXACT_HELPER = "brenvik-exact-wide"
+_STRUCTURE_HELPER = "brenvik-structure"
 
 
 def _int32_array(values, ndim, name):
@@ -71,6 +72,20 @@ def _exact_helper():
         if os.access(path, os.X_OK):
             return path
     return None
+
+
+def _structure_helper():
+    """The structure's helper program: beside this package in the build tree, else where it
+    is installed; empty when there is none."""
+    package = os.path.dirname(os.path.abspath(__file__))
+    for path in (os.path.join(package, _STRUCTURE_HELPER),
+                 os.path.normpath(os.path.join(package, _core.structure_helper_from_package))):
+        if os.access(path, os.X_OK):
+            return path
+    return ""
+
+
+_core.set_structure_helper(_structure_helper())
 
 
 def _parse_output(text, n):

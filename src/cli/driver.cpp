@@ -3,7 +3,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <glpk.h>
@@ -34,7 +33,6 @@
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "runtime/standard_descriptors.h"
-#include "structure/solution_structure.h"
 
 namespace {
 
@@ -197,26 +195,20 @@ int run_driver(int argc, char** argv) {
 #else
     // Every processor the process may run on for the search; Normaliz's threads before it.
     const int workers = available_processors();
+#ifndef BRENVIK_EXACT
+    // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
+    prepare_exact_redo(A, b);
+#endif
     // The search's own lines wait until every solution is checked.
     std::ostringstream lines;
     SearchOptions options;
     options.workers = workers;
     options.hsize_output = &lines;
     options.on_overflow = redo_exactly;
-#ifdef BRENVIK_EXACT
-    // Normaliz's rows reach the program as 64-bit words: the exact search goes without them.
-    const SearchStatus solved = fibre_solve(A, b, flag, nullptr, nullptr, solutions, options);
-#else
-    // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
-    prepare_exact_redo(A, b);
-    // The solution structure answers most of the search's questions, and places the output
-    // when it is complete; without it (Normaliz failed, ran out of time, or found entries
-    // beyond 64 bits) the normal forms answer all.
-    SolutionStructure structure;
-    const bool structured = useful_structure(A, b, flag, workers, structure) != 0;
-    const SearchStatus solved =
-        search_output(A, b, flag, structured ? &structure : nullptr, options, solutions);
-#endif
+    // The solution structure answers most of the search's questions; without it (Normaliz
+    // failed, ran out of time, or found entries beyond the build's integers) the normal forms
+    // answer all.
+    const SearchStatus solved = driver_search(A, b, flag, options, solutions);
     if (solved != SearchStatus::Solved) {
         progress_stop();
         return 0;

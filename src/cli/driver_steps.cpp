@@ -3,59 +3,57 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
-#include <cstdint>
 #include <iostream>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "engine/infeasibility.h"
-#include "engine/node_answers.h"
 #include "engine/placement.h"
 #include "inpout.h"
 #include "numeric/checked_arithmetic.h"
-#include "runtime/progress.h"
+#include "structure/structure_race.h"
 
 namespace {
 
-#ifndef _4ti2_GMP_
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
-// Systems with fewer unknowns are walked in seconds at most: the structure is tried there for
-// a moment only, and only where placing needs no walk for its "Hsize 1" lines (no two columns
-// dependent). The benchmark's 3x10 to 4x11 systems place in under a second, 2equations (one
-// dependent pair) walks in about one.
 constexpr int kStructureUnknowns = 12;
 constexpr double kSmallStructureSeconds = 1;
 // Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
 // arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
 // where Normaliz computes exactly and the structure answers the root without such a basis.
-constexpr IntegerType kLargeCoefficient = IntegerType{1} << 12;
-constexpr IntegerType kLargeRightSide = IntegerType{1} << 16;
+constexpr long kLargeCoefficient = 1L << 12;
+constexpr long kLargeRightSide = 1L << 16;
 // Normaliz's threads beyond this many made its structure slower, not faster, on the
 // benchmark systems.
 constexpr int kStructureThreads = 8;
-// Reduced systems the count of "Hsize 1" lines may build beyond one per solution before the
-// walk takes over.
-constexpr long kLineBudget = 1000;
 
-// The wall time to grant Normaliz for the structure of A x = b; 0: the walk goes without.
-double structure_seconds(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
-    if (A.get_size() >= kStructureUnknowns) {
-        return kStructureSeconds;
-    }
+// True when a coefficient or right-hand side is large enough for 4ti2's bases to wrap or grow.
+bool has_large_entries(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
         if (b[i] >= kLargeRightSide || b[i] <= -kLargeRightSide) {
-            return kStructureSeconds;
+            return true;
         }
         for (_4ti2_::Index j = 0; j < A.get_size(); ++j) {
             if (A[i][j] >= kLargeCoefficient || A[i][j] <= -kLargeCoefficient) {
-                return kStructureSeconds;
+                return true;
             }
         }
     }
+    return false;
+}
+
+// The wall time to grant the structure of A x = b; 0: the walk goes without. Systems of fewer
+// unknowns are walked in seconds at most: the structure is tried there for a moment only, and
+// only where placing needs no walk for its "Hsize 1" lines (no two columns dependent). The
+// benchmark's 3x10 to 4x11 systems place in under a second, 2equations (one dependent pair)
+// walks in about one.
+double structure_seconds(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
+    if (A.get_size() >= kStructureUnknowns || has_large_entries(A, b)) {
+        return kStructureSeconds;
+    }
     return has_dependent_columns(A) ? 0 : kSmallStructureSeconds;
 }
-#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRENVIK_ADDRESS_SANITIZER 1
@@ -116,51 +114,19 @@ bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector&
     return (flag != 0 ? proved_infeasible(A, b) : proved_only_zero(A)) != 0;
 }
 
-#ifndef _4ti2_GMP_
-int useful_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int workers,
-                     SolutionStructure& s) {
+SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                           const SearchOptions& options, std::list<_4ti2_::Vector>& solutions) {
     const double seconds = structure_seconds(A, b);
     if (seconds <= 0) {
-        return 0;
+        return fibre_solve(A, b, flag, nullptr, nullptr, solutions, options);
     }
-    progress_set_phase(ProgressPhase::structure);
-    return solution_structure(A, b, flag, std::min(workers, kStructureThreads), seconds, s);
+    // Where 4ti2 can stall on large entries the structure is awaited: no call into it can be
+    // stopped.
+    return solve_with_structure(A, b, flag, std::min(options.workers, kStructureThreads), seconds,
+                                !has_large_entries(A, b), options, solutions);
 }
 
-SearchStatus search_output(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
-                           const SolutionStructure* structure, const SearchOptions& options,
-                           std::list<_4ti2_::Vector>& solutions) {
-    if (structure != nullptr && A.get_size() >= 1) {
-        progress_set_phase(ProgressPhase::placing);
-        const _4ti2_::VectorArray* minimal = flag != 0 ? &structure->minimal : nullptr;
-        const FibreNodeAnswer fast = fibre_node_answers(A, flag, structure->hilbert, minimal);
-        const NodeAnswer answer = [&fast](const PlacementNode& node, _4ti2_::Vector& x) {
-            return fast(node.columns, node.rhs, node.flag, node.fixed_values, x);
-        };
-        PlacementOptions placing;
-        placing.workers = options.workers;
-        // A count of "Hsize 1" lines that needs more reduced systems than there are solutions
-        // costs more than the walk that gives them anyway.
-        placing.line_budget = kLineBudget + (flag != 0 ? structure->minimal.get_number()
-                                                       : structure->hilbert.get_number());
-        PlacedOutput placed;
-        const int found =
-            place_solutions(A, b, flag, structure->hilbert, minimal, answer, placing, placed);
-        if (found >= 0) {
-            for (std::uint64_t line = 0;
-                 options.hsize_output != nullptr && line < placed.hsize_lines; ++line) {
-                *options.hsize_output << "Hsize 1\n";
-            }
-            solutions.splice(solutions.end(), placed.solutions);
-            return found != 0 ? SearchStatus::Solved : SearchStatus::NoSolution;
-        }
-    }
-    progress_set_phase(ProgressPhase::search);
-    return fibre_solve(A, b, flag, structure != nullptr ? &structure->hilbert : nullptr,
-                       structure != nullptr && flag != 0 ? &structure->minimal : nullptr, solutions,
-                       options);
-}
-
+#ifndef _4ti2_GMP_
 bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
                const std::list<_4ti2_::Vector>& solutions) {
     // The reader takes 32-bit coefficients, so that the 128-bit sums cannot leave their range.

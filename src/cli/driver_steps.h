@@ -11,7 +11,6 @@
 #include "groebner/VectorArray.h"
 
 #include "engine/fibre_search.h"
-#include "structure/solution_structure.h"
 
 // Whether `arg` is one of the help options.
 bool is_help_option(const std::string& arg);
@@ -35,20 +34,15 @@ int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4t
 // (flag 0: no nonzero one); the run then ends as without a particular solution.
 bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag);
 
+// The driver's search on A x = b by options: with Normaliz's solution structure (from the
+// helper program, on at most options.workers threads and for a bounded time) on the systems it
+// speeds up, the output placed from it where it is complete, else fibre_solve. Where 4ti2
+// cannot stall on large entries the search without the structure runs beside it, and the
+// first complete answer wins.
+SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                           const SearchOptions& options, std::list<_4ti2_::Vector>& solutions);
+
 #ifndef _4ti2_GMP_
-// Computes Normaliz's solution structure of A x = b into s, on at most `workers` threads and
-// for a bounded time, when the system is one that it speeds up (large systems and large
-// entries; small ones briefly, where no two columns are dependent); 1 when s holds it, else 0.
-int useful_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int workers,
-                     SolutionStructure& s);
-
-// The search's output on A x = b: its "Hsize 1" lines into options.hsize_output, its
-// solutions appended. Placed from the structure when it is given and every minimal solution
-// lies on the search's paths, else by the walk (fibre_solve with the structure, if any).
-SearchStatus search_output(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
-                           const SolutionStructure* structure, const SearchOptions& options,
-                           std::list<_4ti2_::Vector>& solutions);
-
 // True when every vector of `solutions` is nonnegative and solves A x = b exactly (32-bit
 // coefficients, as the reader takes them).
 bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,

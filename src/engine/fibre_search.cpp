@@ -1010,7 +1010,7 @@ void try_unknown(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vec
     Vector reduced_x;
     Vector reduced_bounds(n - 1, 0);
     ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, reduced_S, node);
-    for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
+    for (IntegerType k = lo; !halted(engine) && answers.next(k, x0[i], reduced_x); ++k) {
         copy_elements(bounds, i, reduced_bounds);
         std::list<Vector> sub;
         child_search(engine, A, b, S, node, i, k, reduced_A, reduced_S, reduced_x, reduced_bounds,
@@ -1040,7 +1040,7 @@ void share_unknowns(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, 
         NodeMatrix reduced_A(*engine.original, reduced_S);
         Vector reduced_x;
         ValueAnswers answers(engine, A, b, x0, S, i, reduced_A, reduced_S, node);
-        for (IntegerType k = lo; answers.next(k, x0[i], reduced_x); ++k) {
+        for (IntegerType k = lo; !halted(engine) && answers.next(k, x0[i], reduced_x); ++k) {
             SearchTask task;
             task.path = path;
             task.path.emplace_back(S[i], k);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <gmp.h>
 #include <numeric>
 #include <vector>
 
@@ -134,6 +135,97 @@ bool rationally_infeasible(const VectorArray& A, const Vector& b) {
     return nonnegative_solution(rows, rhs, x) == 0;
 }
 
+// An integer matrix in GMP's integers, freed with it.
+class BigMatrix {
+   public:
+    BigMatrix(Size rows, Size columns)
+        : columns_(columns),
+          entries_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {
+        for (__mpz_struct& e : entries_) {
+            mpz_init(&e);
+        }
+    }
+    ~BigMatrix() {
+        for (__mpz_struct& e : entries_) {
+            mpz_clear(&e);
+        }
+    }
+    BigMatrix(const BigMatrix&) = delete;
+    BigMatrix& operator=(const BigMatrix&) = delete;
+    mpz_ptr at(Index r, Index c) {
+        return &entries_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) +
+                         static_cast<std::size_t>(c)];
+    }
+
+   private:
+    Size columns_;
+    std::vector<__mpz_struct> entries_;
+};
+
+void set_big(mpz_ptr z, const IntegerType& v) {
+#if defined(_4ti2_GMP_)
+    mpz_set(z, v.get_mpz_t());
+#else
+    mpz_set_si(z, static_cast<long>(v));
+#endif
+}
+
+// True when A x = b has no integer solution at all, signs aside: column operations that keep
+// the column lattice bring A to echelon form, and b is then solved for row by row, exactly.
+bool lattice_infeasible(const VectorArray& A, const Vector& b) {
+    const Size m = A.get_number();
+    const Size n = A.get_size();
+    BigMatrix M(m, n);
+    BigMatrix r(m, 1);
+    for (Index i = 0; i < m; ++i) {
+        set_big(r.at(i, 0), b[i]);
+        for (Index j = 0; j < n; ++j) {
+            set_big(M.at(i, j), A[i][j]);
+        }
+    }
+    mpz_t q;
+    mpz_init(q);
+    // Column c of M minus q times column d, over the rows from `from` on.
+    const auto subtract = [&](Index c, Index d, Index from) {
+        for (Index k = from; k < m; ++k) {
+            mpz_submul(M.at(k, c), q, M.at(k, d));
+        }
+    };
+    const auto swap_columns = [&](Index c, Index d, Index from) {
+        for (Index k = from; k < m; ++k) {
+            mpz_swap(M.at(k, c), M.at(k, d));
+        }
+    };
+    bool infeasible = false;
+    Index pivot = 0;
+    for (Index i = 0; i < m && !infeasible; ++i) {
+        // Euclid's algorithm on the columns leaves row i's gcd in the pivot column and zeros
+        // to its right; rows above are zero in these columns already.
+        for (Index j = pivot + 1; j < n; ++j) {
+            while (mpz_sgn(M.at(i, j)) != 0) {
+                mpz_fdiv_q(q, M.at(i, pivot), M.at(i, j));
+                subtract(pivot, j, i);
+                swap_columns(pivot, j, i);
+            }
+        }
+        if (pivot >= n || mpz_sgn(M.at(i, pivot)) == 0) {
+            infeasible = mpz_sgn(r.at(i, 0)) != 0;
+            continue;
+        }
+        if (!mpz_divisible_p(r.at(i, 0), M.at(i, pivot))) {
+            infeasible = true;
+            continue;
+        }
+        mpz_divexact(q, r.at(i, 0), M.at(i, pivot));
+        for (Index k = i; k < m; ++k) {
+            mpz_submul(r.at(k, 0), q, M.at(k, pivot));
+        }
+        ++pivot;
+    }
+    mpz_clear(q);
+    return infeasible;
+}
+
 }  // namespace
 
 int proved_infeasible(const VectorArray& A, const Vector& b) {
@@ -145,7 +237,7 @@ int proved_infeasible(const VectorArray& A, const Vector& b) {
     if (A.get_number() == 0 || A.get_size() == 0) {
         return 0;
     }
-    return rationally_infeasible(A, b) ? 1 : 0;
+    return lattice_infeasible(A, b) || rationally_infeasible(A, b) ? 1 : 0;
 }
 
 int proved_only_zero(const VectorArray& A) {

@@ -8,9 +8,9 @@
 
 // 1 when A x = b provably has no nonnegative integer solution, decided in exact arithmetic
 // only: a row whose coefficients' gcd does not divide its right-hand side, a row with
-// coefficients of one sign whose right-hand side no nonnegative combination of them makes, or
-// a system without a nonnegative rational solution. 0 when no proof was found; the system may
-// then still have no solution.
+// coefficients of one sign whose right-hand side no nonnegative combination of them makes, a
+// system without any integer solution, or one without a nonnegative rational solution. 0 when
+// no proof was found; the system may then still have no solution.
 int proved_infeasible(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b);
 
 // 1 when A x = 0 provably has no nonzero nonnegative integer solution (none rational either),

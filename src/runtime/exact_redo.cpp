@@ -7,8 +7,8 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
 
+#include "runtime/helper_program.h"
 #include "runtime/progress.h"
 
 using _4ti2_::Index;
@@ -22,18 +22,6 @@ int kept_fd = -1;
 char helper_path[PATH_MAX];
 char* helper_argv[] = {helper_path, nullptr};
 
-// The directory of the running program, with its final '/'; empty when unknown.
-std::string own_directory() {
-    std::vector<char> path(PATH_MAX + 1, 0);
-    const ssize_t length = readlink("/proc/self/exe", path.data(), PATH_MAX);
-    if (length <= 0) {
-        return "";
-    }
-    const std::string exe(path.data(), static_cast<std::size_t>(length));
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
-}
-
 }  // namespace
 
 bool prepare_exact_redo(const VectorArray& A, const Vector& b) {
@@ -41,18 +29,7 @@ bool prepare_exact_redo(const VectorArray& A, const Vector& b) {
         close(kept_fd);
         kept_fd = -1;
     }
-    const std::string directory = own_directory();
-    if (directory.empty()) {
-        return false;
-    }
-    std::string helper;
-    for (const std::string& candidate :
-         {directory + kExactHelperName, directory + "../libexec/brenvik/" + kExactHelperName}) {
-        if (access(candidate.c_str(), X_OK) == 0) {
-            helper = candidate;
-            break;
-        }
-    }
+    const std::string helper = helper_program(kExactHelperName);
     if (helper.empty() || helper.size() >= sizeof helper_path) {
         return false;
     }

@@ -20,16 +20,18 @@ struct SolutionStructure {
 };
 
 // Computes the structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) with
-// Normaliz on at most `threads` (>= 1) threads, choosing the algorithm from the system and
-// switching to the other when the first one runs long. Returns 1 and fills s; returns 0, s
+// Normaliz on about `threads` (>= 1) threads, the likelier algorithm for the system first and
+// then both side by side, the first structure winning. Returns 1 and fills s; returns 0, s
 // holding no rows and `none`, when Normaliz fails, runs past `seconds` of wall time (0: no
-// limit) or gives an entry beyond 64 bits. Normaliz writes nothing on standard output or
-// standard error. Each run of Normaliz happens in a child process (fork), so that its threads,
-// its interrupts and a fault of its own end there: the caller gets 0, not the fault.
+// limit) or gives an entry that IntegerType cannot hold. Normaliz runs in the helper program
+// brenvik-structure, so that its threads, its interrupts and a fault of its own stay there:
+// the caller gets 0, not the fault. Normaliz writes nothing on standard output or error.
 int solution_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
                        double seconds, SolutionStructure& s);
 
-// The same with the algorithm fixed (not `none`) and no switching.
+// The same with the algorithm fixed (not `none`) and no other run. The primal algorithm and
+// Normaliz's own choice may answer by the dual one (s.algorithm says so) where a simplex of
+// a triangulation could be large enough to lose elements in libnormaliz 3.9.4.
 int solution_structure_by(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                           StructureAlgorithm algorithm, int threads, double seconds,
                           SolutionStructure& s);

@@ -29,6 +29,7 @@
 #include "inpout.h"
 #include "random_systems.h"
 #include "structure/solution_structure.h"
+#include "structure/structure_process.h"
 #include "support.h"
 
 namespace {
@@ -38,6 +39,12 @@ using support::image;
 using support::random_matrix;
 using support::System;
 using support::uniform;
+
+// The structure's helper program of this build, chosen before any test runs.
+const bool kHelperChosen = [] {
+    set_structure_helper(BRENVIK_STRUCTURE_BINARY);
+    return true;
+}();
 
 enum class Profile {
     Small,

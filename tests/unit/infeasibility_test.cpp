@@ -63,8 +63,15 @@ const Case kCases[] = {
     {"RationallyInfeasible", {{1, -1}, {1, -1}}, {1, -1}, 1},
     {"OppositeSumsInfeasible", {{1, 2147483647, -1}, {2147483647, -65536, 1}}, {-1, -1}, 1},
     {"Feasible", {{2, 3, -1}, {1, 0, 4}}, {7, 8}, 0},
-    // Rationally feasible, integrally not: the proof does not claim it.
-    {"IntegralGapNotClaimed", {{2, 2}, {2, -2}}, {2, 0}, 0},
+    // Rationally feasible, without any integer solution: x + y = 1 and x = y.
+    {"NoIntegerSolution", {{2, 2}, {2, -2}}, {2, 0}, 1},
+    {"NoIntegerSolutionAcrossRows",
+     {{-50756, 4, 4, 30263}, {15811, -2, -2, -1}},
+     {-94357, -72495},
+     1},
+    // Integer and nonnegative rational solutions, but no nonnegative integer one: the proof
+    // does not claim it.
+    {"IntegralGapNotClaimed", {{5, 4, 61574, 5}, {5, -47637, -3, -17566}}, {70807, 39638}, 0},
     {"ExtremeEntries", {{kMin, 1}}, {kMin}, 0},
     {"NoEquations", {}, {}, 0},
 };

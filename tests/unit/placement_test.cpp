@@ -26,9 +26,16 @@
 #include "engine/node_answers.h"
 #include "random_systems.h"
 #include "structure/solution_structure.h"
+#include "structure/structure_process.h"
 #include "support.h"
 
 namespace {
+
+// The structure's helper program of this build, chosen before any test runs.
+const bool kHelperChosen = [] {
+    set_structure_helper(BRENVIK_STRUCTURE_BINARY);
+    return true;
+}();
 
 using support::equation_text;
 using support::image;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <list>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/fibre_search.h"
 #include "inpout.h"
+#include "structure/structure_process.h"
 #include "support.h"
 
 namespace {
+
+// The structure's helper program of this build, chosen before any test runs.
+const bool kHelperChosen = [] {
+    set_structure_helper(BRENVIK_STRUCTURE_BINARY);
+    return true;
+}();
 
 using Rows = std::vector<std::vector<long long>>;
 
@@ -53,6 +63,9 @@ struct Case {
     int flag;
     Rows hilbert;
     Rows minimal;
+    // A triangulation could hold simplices large enough for Normaliz's lost-simplex defect:
+    // the dual algorithm answers for the primal one and for Normaliz's choice.
+    bool large_simplices = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -62,7 +75,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 class HandChecked : public testing::TestWithParam<Case> {};
 
 // Every algorithm, and the automatic choice, on one thread and on four, gives the same sorted
-// sets, silently.
+// sets, silently; the primal algorithm only where it can be believed.
 TEST_P(HandChecked, EveryAlgorithmGivesTheStructure) {
     const Case& c = GetParam();
     for (const int threads : {1, 4}) {
@@ -77,7 +90,7 @@ TEST_P(HandChecked, EveryAlgorithmGivesTheStructure) {
             EXPECT_EQ(r.minimal, c.minimal);
             EXPECT_NE(r.algorithm, StructureAlgorithm::none);
             if (algorithm != StructureAlgorithm::none) {
-                EXPECT_EQ(r.algorithm, algorithm);
+                EXPECT_EQ(r.algorithm, c.large_simplices ? StructureAlgorithm::dual : algorithm);
             }
             EXPECT_EQ(r.output.out, "");
             EXPECT_EQ(r.output.err, "");
@@ -104,7 +117,8 @@ const Case kCases[] = {
      vec({0, 0}),
      0,
      {{4611686018427387904LL, 2147483648LL, 1}},
-     {}},
+     {},
+     true},
     {"Bounded", mat({{1, 1}}), vec({2}), 1, {}, {{0, 2}, {1, 1}, {2, 0}}},
     {"OneMinimal", mat({{1, -1}}), vec({1}), 1, {{1, 1}}, {{1, 0}}},
     {"TwoMinimal", mat({{1, 1, -1}}), vec({1}), 1, {{0, 1, 1}, {1, 0, 1}}, {{0, 1, 0}, {1, 0, 0}}},
@@ -162,6 +176,63 @@ TEST(SolutionStructure, NoUnknowns) {
     EXPECT_EQ(none.hilbert, Rows{});
     EXPECT_EQ(none.minimal, Rows{});
 }
+
+// The minimal solutions of A x = b (flag != 0) or the minimal nonzero ones of A x = 0, as the
+// search finds them without a structure, sorted.
+Rows searched(_4ti2_::VectorArray A, _4ti2_::Vector b, int flag) {
+    std::list<_4ti2_::Vector> out;
+    support::capture([&] { fibre_solve(A, b, flag, nullptr, nullptr, out); });
+    Rows rows = support::entries(out);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+struct Text {
+    std::string name;
+    std::string system;
+};
+
+void PrintTo(const Text& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Complete : public testing::TestWithParam<Text> {};
+
+// No element of the structure is missing, whichever algorithm computed it: every minimal
+// solution that the search meets without a structure is in M, and every one of the
+// homogeneous system in H (so that a structure short of one element cannot reach the output,
+// whose exact check of each solution cannot see a missing one).
+TEST_P(Complete, EverySolutionTheSearchFindsIsInTheStructure) {
+    std::istringstream in(GetParam().system);
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+    ASSERT_EQ(read_long_equations(in, A, b, flag), 1);
+    const Rows minimal = flag != 0 ? searched(A, b, flag) : Rows{};
+    const Rows hilbert = searched(A, _4ti2_::Vector(A.get_number(), 0), 0);
+    for (const StructureAlgorithm algorithm :
+         {StructureAlgorithm::none, StructureAlgorithm::dual, StructureAlgorithm::primal,
+          StructureAlgorithm::library}) {
+        SCOPED_TRACE(static_cast<int>(algorithm));
+        const Result r = structure(A, b, flag, algorithm);
+        ASSERT_EQ(r.status, 1);
+        EXPECT_EQ(r.hilbert, hilbert);
+        EXPECT_EQ(r.minimal, minimal);
+    }
+}
+
+const Text kTexts[] = {
+    {"OneEquation", "3 5 -7 -2 = 0."},
+    {"TwoEquations", "1 2 -1 -1 = 0, 2 -1 1 -3 = 0."},
+    {"Inhomogeneous", "2 3 -4 1 = 7."},
+    {"InhomogeneousTwoRows", "1 1 -1 0 2 = 3, 0 2 1 -1 -1 = 1."},
+    {"Bounded", "2 3 5 1 = 17, 1 1 1 1 = 6."},
+    {"LargerCoefficients", "41 -37 3 -5 = 11."},
+    {"NoSolution", "2 4 -6 = 3."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Systems, Complete, testing::ValuesIn(kTexts),
+                         [](const testing::TestParamInfo<Text>& info) { return info.param.name; });
 
 bool read_instance(const std::string& name, _4ti2_::VectorArray& A, _4ti2_::Vector& b, int& flag) {
     std::ifstream in(std::string(BRENVIK_BENCHMARKS_DIR) + "/" + name + "/system.eq");

@@ -1,0 +1,169 @@
+#include "structure/normaliz_structure.h"
+
+#include <exception>
+#include <map>
+
+#include "libnormaliz/libnormaliz.h"
+#include "structure/primal_trust.h"
+
+namespace {
+
+using Cone = libnormaliz::Cone<mpz_class>;
+
+// The cone of A x = b, x >= 0: equations (A_i) for a homogeneous system, inhomogeneous
+// equations (A_i, -b_i) for the other, and every coordinate nonnegative.
+std::map<libnormaliz::InputType, BigRows> cone_input(const BigRows& A,
+                                                     const std::vector<mpz_class>& b, std::size_t n,
+                                                     bool inhomogeneous) {
+    std::map<libnormaliz::InputType, BigRows> input;
+    input[libnormaliz::Type::signs] = BigRows{std::vector<mpz_class>(n, 1)};
+    if (A.empty()) {
+        return input;
+    }
+    BigRows rows = A;
+    if (inhomogeneous) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i].push_back(-b[i]);
+        }
+    }
+    input[inhomogeneous ? libnormaliz::Type::inhom_equations : libnormaliz::Type::equations] = rows;
+    return input;
+}
+
+// True when the primal algorithm can be believed on the cone (see primal_algorithm_trusted).
+// A triangulation uses the extreme rays, and for an inhomogeneous system the vertices of the
+// polyhedron (their denominator the homogenizing coordinate), in Normaliz's ambient
+// coordinates; its internal lattice is an integral one.
+bool trusted_for_primal(Cone& cone, bool inhomogeneous) {
+    libnormaliz::ConeProperties goals(libnormaliz::ConeProperty::ExtremeRays);
+    if (inhomogeneous) {
+        goals.set(libnormaliz::ConeProperty::VerticesOfPolyhedron);
+    }
+    cone.compute(goals);
+    BigRows generators = cone.getExtremeRays();
+    if (inhomogeneous) {
+        const BigRows& vertices = cone.getVerticesOfPolyhedron();
+        generators.insert(generators.end(), vertices.begin(), vertices.end());
+    }
+    if (generators.empty()) {
+        return true;
+    }
+    const std::size_t dim = libnormaliz::Matrix<mpz_class>(generators).rank();
+    return primal_algorithm_trusted(generators, dim);
+}
+
+// The first n entries of each row.
+BigRows first_columns(const BigRows& rows, std::size_t n) {
+    BigRows out;
+    for (const auto& row : rows) {
+        out.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return out;
+}
+
+// Computes the structure on `cone` by `algorithm`, by projection and lifting when `project`;
+// throws as Normaliz does.
+void compute_on(Cone& cone, std::size_t n, bool inhomogeneous, NormalizAlgorithm algorithm,
+                bool project, NormalizStructure& s) {
+    libnormaliz::ConeProperties goals(libnormaliz::ConeProperty::HilbertBasis);
+    if (inhomogeneous) {
+        goals.set(libnormaliz::ConeProperty::ModuleGenerators);
+    }
+    if (project) {
+        goals.set(libnormaliz::ConeProperty::Projection);
+    } else if (algorithm == NormalizAlgorithm::dual) {
+        goals.set(libnormaliz::ConeProperty::DualMode);
+    } else if (algorithm == NormalizAlgorithm::primal) {
+        goals.set(libnormaliz::ConeProperty::PrimalMode);
+    }
+    cone.compute(goals);
+    s.algorithm = algorithm;
+    s.goals_dropped =
+        !cone.isComputed(libnormaliz::ConeProperty::HilbertBasis) ||
+        (inhomogeneous && !cone.isComputed(libnormaliz::ConeProperty::ModuleGenerators));
+    if (s.goals_dropped) {
+        s.hilbert.clear();
+        s.minimal.clear();
+        return;
+    }
+    s.hilbert = first_columns(cone.getHilbertBasis(), n);
+    s.minimal = inhomogeneous ? first_columns(cone.getModuleGenerators(), n) : BigRows{};
+}
+
+enum class Computed { done, not_applicable, failed };
+
+// compute_on a fresh cone of A x = b; `not_applicable` when Normaliz refuses the method.
+Computed compute_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
+                           bool inhomogeneous, NormalizAlgorithm algorithm, bool project,
+                           NormalizStructure& s) {
+    try {
+        Cone cone(cone_input(A, b, n, inhomogeneous));
+        compute_on(cone, n, inhomogeneous, algorithm, project, s);
+        return Computed::done;
+    } catch (const libnormaliz::NotComputableException&) {
+        return Computed::not_applicable;
+    } catch (const std::exception&) {
+        return Computed::failed;
+    }
+}
+
+}  // namespace
+
+std::string algorithm_name(NormalizAlgorithm algorithm) {
+    switch (algorithm) {
+        case NormalizAlgorithm::dual:
+            return "dual";
+        case NormalizAlgorithm::primal:
+            return "primal";
+        case NormalizAlgorithm::library:
+            return "library";
+    }
+    return "";
+}
+
+bool algorithm_from_name(const std::string& name, NormalizAlgorithm& algorithm) {
+    for (const NormalizAlgorithm a :
+         {NormalizAlgorithm::dual, NormalizAlgorithm::primal, NormalizAlgorithm::library}) {
+        if (name == algorithm_name(a)) {
+            algorithm = a;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool normaliz_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
+                        bool inhomogeneous, NormalizAlgorithm requested, NormalizStructure& s) {
+    // libnormaliz 3.9.4 loses the Hilbert basis elements of a simplex whose volume exceeds
+    // 10^7 once its bottom decomposition is off (fixed in Normaliz 3.11.0). So a triangulation
+    // is believed only when the extreme rays show that no simplex of it can be that large;
+    // otherwise the dual algorithm answers, which does not triangulate. Normaliz's own choice
+    // for an inhomogeneous system is first asked to project and lift, which does not
+    // triangulate either (an unbounded polyhedron refuses it); an assertion that its 3.9.4
+    // can fail there ends the helper, and the caller turns to the dual algorithm.
+    if (requested == NormalizAlgorithm::library && inhomogeneous &&
+        compute_structure(A, b, n, true, NormalizAlgorithm::library, true, s) == Computed::done) {
+        return true;
+    }
+    try {
+        Cone cone(cone_input(A, b, n, inhomogeneous));
+        NormalizAlgorithm algorithm = requested;
+        if (algorithm != NormalizAlgorithm::dual && !trusted_for_primal(cone, inhomogeneous)) {
+            algorithm = NormalizAlgorithm::dual;
+        }
+        compute_on(cone, n, inhomogeneous, algorithm, false, s);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool primal_trusted_on(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
+                       bool inhomogeneous) {
+    try {
+        Cone cone(cone_input(A, b, n, inhomogeneous));
+        return trusted_for_primal(cone, inhomogeneous);
+    } catch (const std::exception&) {
+        return false;
+    }
+}

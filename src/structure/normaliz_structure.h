@@ -1,0 +1,47 @@
+#ifndef BRENVIK_NORMALIZ_STRUCTURE_H
+#define BRENVIK_NORMALIZ_STRUCTURE_H
+
+// Normaliz's side of the solution structure, in exact integers: linked by the helper program only.
+
+#include <gmpxx.h>
+#include <string>
+#include <vector>
+
+using BigRows = std::vector<std::vector<mpz_class>>;
+
+// Normaliz's algorithms for the structure: dual, primal (a triangulation of the cone) or its
+// own choice.
+enum class NormalizAlgorithm { dual, primal, library };
+
+// The algorithm's name as the helper's command line and answer spell it ("dual", "primal",
+// "library"), and back; false for an unknown name.
+std::string algorithm_name(NormalizAlgorithm algorithm);
+bool algorithm_from_name(const std::string& name, NormalizAlgorithm& algorithm);
+
+// The structure of A x = b, x >= 0, in exact integers: `hilbert` the minimal nonzero
+// nonnegative solutions of A x = 0, `minimal` (inhomogeneous only) those of A x = b, rows of
+// one entry per unknown in Normaliz's order; `algorithm` the one whose result this is.
+struct NormalizStructure {
+    BigRows hilbert;
+    BigRows minimal;
+    NormalizAlgorithm algorithm = NormalizAlgorithm::dual;
+    // Normaliz dropped a goal on numbers too large for its conversions: the rows are no
+    // structure, and every algorithm meets the same numbers.
+    bool goals_dropped = false;
+};
+
+// Computes the structure with Normaliz (its thread limit and streams as the caller set them),
+// by `requested` unless the primal algorithm could lose elements there (see the body); true
+// and s filled on success, false when Normaliz fails. A has n >= 1 columns; b has one entry
+// per row of A.
+bool normaliz_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
+                        bool inhomogeneous, NormalizAlgorithm requested, NormalizStructure& s);
+
+// True when libnormaliz 3.9.4's primal algorithm (or its own choice, which may triangulate)
+// can be believed on A x = b: no simplex of a triangulation of its cone reaches the volume at
+// which that version loses elements. Computes the cone's extreme rays; false when Normaliz
+// fails.
+bool primal_trusted_on(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
+                       bool inhomogeneous);
+
+#endif

@@ -1,0 +1,377 @@
+#include "structure/structure_process.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "runtime/helper_program.h"
+
+extern char** environ;
+
+using _4ti2_::Index;
+using _4ti2_::Size;
+using _4ti2_::Vector;
+using _4ti2_::VectorArray;
+
+namespace {
+
+// The helper chosen by set_structure_helper; a function's static, so that a test may set it
+// during static initialisation.
+std::string& helper_override() {
+    static std::string path;
+    return path;
+}
+
+std::atomic<bool> abandoned{false};
+
+// How often a waiting run looks whether it was abandoned.
+constexpr int kAbandonCheckMs = 20;
+
+const char* helper_algorithm_name(StructureAlgorithm algorithm) {
+    switch (algorithm) {
+        case StructureAlgorithm::dual:
+            return "dual";
+        case StructureAlgorithm::primal:
+            return "primal";
+        case StructureAlgorithm::library:
+        case StructureAlgorithm::none:
+            break;
+    }
+    return "library";
+}
+
+// The helper's input: "flag m n", then each row of A followed by its right-hand side.
+std::string system_text(const VectorArray& A, const Vector& b, int flag) {
+    std::ostringstream text;
+    text << (flag != 0 ? 1 : 0) << ' ' << A.get_number() << ' ' << A.get_size() << '\n';
+    for (Index i = 0; i < A.get_number(); ++i) {
+        for (Index j = 0; j < A.get_size(); ++j) {
+            text << A[i][j] << ' ';
+        }
+        text << b[i] << '\n';
+    }
+    return text.str();
+}
+
+// A memory file holding `text`, positioned at its start; -1 when it cannot be made.
+int memory_file(const std::string& text) {
+    const int fd = memfd_create("brenvik-structure-input", MFD_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            close(fd);
+            return -1;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The environment of the helper: this process's, with OpenMP's waiting threads sleeping
+// instead of spinning unless the user chose otherwise. OpenMP reads it when it is loaded,
+// before the helper's main, so it is set here.
+std::vector<char*> helper_environment() {
+    static char passive[] = "OMP_WAIT_POLICY=PASSIVE";
+    std::vector<char*> env;
+    bool chosen = false;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        chosen = chosen || std::strncmp(*e, "OMP_WAIT_POLICY=", 16) == 0;
+        env.push_back(*e);
+    }
+    if (!chosen) {
+        env.push_back(passive);
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
+// Starts the helper with `input` as standard input, `output` as standard output and
+// /dev/null as standard error; its pid, or -1.
+pid_t spawn_helper(const std::string& path, const std::vector<std::string>& args, int input,
+                   int output) {
+    std::vector<char*> argv;
+    std::vector<std::string> owned{path};
+    owned.insert(owned.end(), args.begin(), args.end());
+    for (std::string& a : owned) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> env = helper_environment();
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        return -1;
+    }
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGFPE);
+    pid_t pid = -1;
+    if (posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
+            0 &&
+        posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), env.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// One running helper: its process, the read end of its standard output, what it wrote.
+struct Run {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string bytes;
+};
+
+// Starts the helper on `text` by `algorithm`; pid -1 when it cannot be started.
+Run start_helper(const std::string& path, const std::string& text, StructureAlgorithm algorithm,
+                 int threads) {
+    Run run;
+    const int input = memory_file(text);
+    if (input < 0) {
+        return run;
+    }
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(input);
+        return run;
+    }
+    run.pid = spawn_helper(
+        path, {helper_algorithm_name(algorithm), std::to_string(threads), std::to_string(getpid())},
+        input, out[1]);
+    close(input);
+    close(out[1]);
+    if (run.pid < 0) {
+        close(out[0]);
+    } else {
+        run.fd = out[0];
+    }
+    return run;
+}
+
+// Reads what the helper wrote; false at the end of its output.
+bool read_some(Run& run) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(run.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got < 0 && errno == EAGAIN;
+        }
+        run.bytes.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+// Ends a run, killing the helper first unless it `finished` its output, and reaps it; true
+// when it exited with status 0.
+bool end_run(Run& run, bool finished) {
+    close(run.fd);
+    run.fd = -1;
+    if (!finished) {
+        kill(run.pid, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One decimal entry; false when it is malformed or, in the 64-bit build, beyond 64 bits
+// (`too_large` then set).
+bool parse_entry(const std::string& token, IntegerType& value, bool& too_large) {
+#if defined(_4ti2_GMP_)
+    static_cast<void>(too_large);
+    return value.set_str(token, 10) == 0;
+#else
+    std::int64_t parsed = 0;
+    const char* const end = token.data() + token.size();
+    const auto [at, error] = std::from_chars(token.data(), end, parsed);
+    if (error == std::errc::result_out_of_range) {
+        too_large = true;
+        return false;
+    }
+    value = parsed;
+    return error == std::errc() && at == end;
+#endif
+}
+
+// A row count and that many rows of n entries, sorted lexicographically ascending.
+bool parse_rows(std::istream& in, Size n, VectorArray& a, bool& too_large) {
+    long long rows = -1;
+    if (!(in >> rows) || rows < 0) {
+        return false;
+    }
+    std::vector<Vector> read;
+    std::string token;
+    for (long long i = 0; i < rows; ++i) {
+        Vector v(n, 0);
+        for (Index j = 0; j < n; ++j) {
+            if (!(in >> token) || !parse_entry(token, v[j], too_large)) {
+                return false;
+            }
+        }
+        read.push_back(v);
+    }
+    std::sort(read.begin(), read.end(), [n](const Vector& x, const Vector& y) {
+        for (Index j = 0; j < n; ++j) {
+            if (x[j] != y[j]) {
+                return x[j] < y[j];
+            }
+        }
+        return false;
+    });
+    a = VectorArray(static_cast<Size>(rows), n, 0);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        a[static_cast<Index>(i)] = read[i];
+    }
+    return true;
+}
+
+// The helper's answer (see brenvik-structure) read into s.
+HelperOutcome parse_answer(const std::string& bytes, Size n, SolutionStructure& s) {
+    std::istringstream in(bytes);
+    std::string word;
+    std::string name;
+    if (!(in >> word)) {
+        return HelperOutcome::failed;
+    }
+    // Normaliz dropped a goal on numbers too large for it: no algorithm gets a structure.
+    if (word == "dropped") {
+        return HelperOutcome::too_large;
+    }
+    if (word != "structure" || !(in >> name)) {
+        return HelperOutcome::failed;
+    }
+    bool too_large = false;
+    VectorArray hilbert;
+    VectorArray minimal;
+    if (!parse_rows(in, n, hilbert, too_large) || !parse_rows(in, n, minimal, too_large)) {
+        return too_large ? HelperOutcome::too_large : HelperOutcome::failed;
+    }
+    if (!(in >> word) || word != "end") {
+        return HelperOutcome::failed;
+    }
+    s.hilbert = hilbert;
+    s.minimal = minimal;
+    s.algorithm = name == "dual"     ? StructureAlgorithm::dual
+                  : name == "primal" ? StructureAlgorithm::primal
+                                     : StructureAlgorithm::library;
+    return HelperOutcome::done;
+}
+
+}  // namespace
+
+void set_structure_helper(const std::string& path) {
+    helper_override() = path;
+}
+
+void abandon_structure() {
+    abandoned.store(true);
+}
+
+HelperOutcome run_structure_helper(const VectorArray& A, const Vector& b, int flag,
+                                   StructureAlgorithm algorithm, int threads, double seconds,
+                                   SolutionStructure& s) {
+    return run_structure_helpers(A, b, flag, {algorithm}, threads, seconds, s);
+}
+
+HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int flag,
+                                    const std::vector<StructureAlgorithm>& algorithms, int threads,
+                                    double seconds, SolutionStructure& s) {
+    const std::string path =
+        helper_override().empty() ? helper_program(kStructureHelperName) : helper_override();
+    // After abandonment no run starts: `failed`, so that no caller tries again.
+    if (path.empty() || abandoned.load()) {
+        return HelperOutcome::failed;
+    }
+    const std::string text = system_text(A, b, flag);
+    std::vector<Run> runs;
+    for (const StructureAlgorithm algorithm : algorithms) {
+        Run run = start_helper(path, text, algorithm, threads);
+        if (run.pid >= 0) {
+            runs.push_back(std::move(run));
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    HelperOutcome outcome = HelperOutcome::failed;
+    while (outcome != HelperOutcome::done && outcome != HelperOutcome::too_large &&
+           std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.fd >= 0; })) {
+        int wait_ms = kAbandonCheckMs;
+        if (seconds > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            wait_ms = static_cast<int>(std::min<long long>(left, kAbandonCheckMs));
+        }
+        if (abandoned.load() || wait_ms <= 0) {
+            outcome = HelperOutcome::interrupted;
+            break;
+        }
+        std::vector<pollfd> ready;
+        for (const Run& r : runs) {
+            ready.push_back(pollfd{r.fd, static_cast<short>(r.fd >= 0 ? POLLIN : 0), 0});
+        }
+        if (poll(ready.data(), ready.size(), wait_ms) <= 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (runs[i].fd >= 0 && ready[i].revents != 0 && !read_some(runs[i])) {
+                const HelperOutcome ended = end_run(runs[i], true)
+                                                ? parse_answer(runs[i].bytes, A.get_size(), s)
+                                                : HelperOutcome::failed;
+                if (outcome != HelperOutcome::done) {
+                    outcome = ended;
+                }
+            }
+        }
+    }
+    for (Run& r : runs) {
+        if (r.fd >= 0) {
+            end_run(r, false);
+        }
+    }
+    return outcome;
+}

@@ -1,0 +1,46 @@
+#ifndef BRENVIK_STRUCTURE_PROCESS_H
+#define BRENVIK_STRUCTURE_PROCESS_H
+
+// The client of the helper program brenvik-structure: its runs, their answers and their end.
+
+#include <string>
+#include <vector>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include "structure/solution_structure.h"
+
+// The helper program that computes the structure with Normaliz.
+constexpr const char kStructureHelperName[] = "brenvik-structure";
+
+// How one run of the helper ended: with the structure, at its time limit or abandoned, with a
+// failure (Normaliz failed, the helper crashed or is missing, its answer is malformed), or
+// with an entry that IntegerType cannot hold (the 64-bit build only) or a goal that Normaliz
+// dropped on numbers too large for it.
+enum class HelperOutcome { done, interrupted, failed, too_large };
+
+// One run of the helper on A x = b (flag != 0: inhomogeneous; A with at least one column) by
+// `algorithm` (not `none`) on `threads` threads, killed after `seconds` of wall time (0: no
+// limit). On `done` s holds the sorted rows and the algorithm whose result they are; else s
+// is left alone. The helper is started with posix_spawn, its standard error on /dev/null.
+HelperOutcome run_structure_helper(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
+                                   StructureAlgorithm algorithm, int threads, double seconds,
+                                   SolutionStructure& s);
+
+// Runs one helper per algorithm side by side, each on `threads` threads, and takes the first
+// structure: `done` with s as above, `too_large` as soon as one finds such an entry,
+// `interrupted` at the time limit, `failed` when every one failed.
+HelperOutcome run_structure_helpers(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
+                                    const std::vector<StructureAlgorithm>& algorithms, int threads,
+                                    double seconds, SolutionStructure& s);
+
+// Uses the helper at `path` instead of the one found beside the program (the tests, whose
+// executables live elsewhere); empty: found beside the program again.
+void set_structure_helper(const std::string& path);
+
+// Ends the helper runs in progress (as interrupted) and makes later ones fail at once: for a
+// caller that has its answer without the structure. Callable from any thread.
+void abandon_structure();
+
+#endif

@@ -1,0 +1,111 @@
+#include "structure/structure_race.h"
+
+#include <atomic>
+#include <cstdint>
+#include <sstream>
+#include <thread>
+
+#include "engine/infeasibility.h"
+#include "engine/node_answers.h"
+#include "engine/placement.h"
+#include "runtime/progress.h"
+#include "structure/solution_structure.h"
+#include "structure/structure_process.h"
+
+using _4ti2_::Vector;
+using _4ti2_::VectorArray;
+
+namespace {
+
+// Reduced systems the count of "Hsize 1" lines may build beyond one per solution before the
+// walk takes over: a count that needs more costs more than the walk that gives the lines.
+constexpr long kLineBudget = 1000;
+
+// The output placed from a complete structure when every minimal solution lies on the
+// search's paths; 1 or 0 as place_solutions, -1 when the walk must give it.
+int placed(VectorArray& A, Vector& b, int flag, const SolutionStructure& structure,
+           const SearchOptions& options, std::list<Vector>& out) {
+    if (A.get_size() < 1) {
+        return -1;
+    }
+    progress_set_phase(ProgressPhase::placing);
+    const VectorArray* minimal = flag != 0 ? &structure.minimal : nullptr;
+    const FibreNodeAnswer fast = fibre_node_answers(A, flag, structure.hilbert, minimal);
+    const NodeAnswer answer = [&fast](const PlacementNode& node, Vector& x) {
+        return fast(node.columns, node.rhs, node.flag, node.fixed_values, x);
+    };
+    PlacementOptions placing;
+    placing.workers = options.workers;
+    placing.line_budget =
+        kLineBudget + (flag != 0 ? structure.minimal.get_number() : structure.hilbert.get_number());
+    PlacedOutput output;
+    const int found =
+        place_solutions(A, b, flag, structure.hilbert, minimal, answer, placing, output);
+    if (found >= 0) {
+        for (std::uint64_t line = 0; options.hsize_output != nullptr && line < output.hsize_lines;
+             ++line) {
+            *options.hsize_output << "Hsize 1\n";
+        }
+        out.splice(out.end(), output.solutions);
+    }
+    return found;
+}
+
+// The output with the structure, if any: placed when it can be, else walked.
+SearchStatus solve_structured(VectorArray& A, Vector& b, int flag, bool structured,
+                              const SolutionStructure& structure, const SearchOptions& options,
+                              std::list<Vector>& out) {
+    if (structured) {
+        const int found = placed(A, b, flag, structure, options, out);
+        if (found >= 0) {
+            return found != 0 ? SearchStatus::Solved : SearchStatus::NoSolution;
+        }
+    }
+    progress_set_phase(ProgressPhase::search);
+    return fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
+                       structured && flag != 0 ? &structure.minimal : nullptr, out, options);
+}
+
+}  // namespace
+
+SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threads, double seconds,
+                                  bool race, const SearchOptions& options, std::list<Vector>& out) {
+    // The exact proof needs no 4ti2 and no structure, and answers at once.
+    if (flag != 0 && proved_infeasible(A, b) != 0) {
+        return SearchStatus::NoSolution;
+    }
+    progress_set_phase(ProgressPhase::structure);
+    if (!race) {
+        SolutionStructure structure;
+        const bool structured = solution_structure(A, b, flag, threads, seconds, structure) != 0;
+        return solve_structured(A, b, flag, structured, structure, options, out);
+    }
+    std::atomic<bool> structure_ended{false};
+    SolutionStructure structure;
+    bool structured = false;
+    // The helper thread only starts the helper program and waits for it: no 4ti2 call.
+    std::thread helper([&] {
+        structured = solution_structure(A, b, flag, threads, seconds, structure) != 0;
+        structure_ended.store(true);
+    });
+    std::ostringstream lines;
+    SearchOptions alone = options;
+    alone.workers = 1;
+    alone.hsize_output = &lines;
+    alone.stop = &structure_ended;
+    std::list<Vector> walked;
+    const SearchStatus found = fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
+    if (found != SearchStatus::Stopped) {
+        // The search ended on its own: its answer is complete (or needs the exact redo).
+        abandon_structure();
+        helper.join();
+        if (options.hsize_output != nullptr) {
+            *options.hsize_output << lines.str();
+        }
+        out.splice(out.end(), walked);
+        return found;
+    }
+    // The structure came first and stopped the search, whose answer is dropped.
+    helper.join();
+    return solve_structured(A, b, flag, structured, structure, options, out);
+}

@@ -1,0 +1,27 @@
+#ifndef BRENVIK_STRUCTURE_RACE_H
+#define BRENVIK_STRUCTURE_RACE_H
+
+// The search with the solution structure, raced against the search without it.
+
+#include <list>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include "engine/fibre_search.h"
+
+// fibre_solve with the solution structure, as the driver runs it: the structure is computed
+// (on `threads` threads, within `seconds`); with `race`, the search without it runs on one
+// worker meanwhile, and the first complete answer wins. An inhomogeneous system proved
+// infeasible exactly answers before either starts. A search that ends first (no solution at
+// all, or a small search) ends the structure's computation; a structure that arrives first
+// stops that search, and the search with the structure (or, without one, the search alone)
+// runs on options.workers. Appends the minimal solutions to out; the "Hsize 1" lines of the
+// winning search go to options.hsize_output. The race's search stops on the structure only:
+// options.stop applies to the search that follows it. A call into 4ti2 cannot be stopped:
+// the race suits only systems on which none stalls.
+SearchStatus solve_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int threads,
+                                  double seconds, bool race, const SearchOptions& options,
+                                  std::list<_4ti2_::Vector>& out);
+
+#endif

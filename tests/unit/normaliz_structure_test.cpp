@@ -1,0 +1,131 @@
+#include "structure/normaliz_structure.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "structure/primal_trust.h"
+
+namespace {
+
+using Integers = std::vector<mpz_class>;
+
+BigRows rows(const std::vector<std::vector<long long>>& r) {
+    BigRows out;
+    for (const auto& row : r) {
+        Integers v;
+        for (const long long x : row) {
+            v.emplace_back(std::to_string(x));
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+Integers entries(const std::vector<long long>& r) {
+    return rows({r}).front();
+}
+
+struct BoundCase {
+    std::string name;
+    std::vector<std::vector<long long>> generators;
+    std::size_t dim;
+    long long squared_bound;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VolumeBound : public testing::TestWithParam<BoundCase> {};
+
+// The product of the dim largest squared norms, whatever the order of the generators.
+TEST_P(VolumeBound, ProductOfTheLargestSquaredNorms) {
+    const BoundCase& c = GetParam();
+    EXPECT_EQ(squared_simplex_volume_bound(rows(c.generators), c.dim).get_str(),
+              std::to_string(c.squared_bound));
+}
+
+const BoundCase kBounds[] = {
+    {"UnitVectors", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 3, 1},
+    {"TwoOfThree", {{1, 1}, {3, 4}, {0, 2}}, 2, 25 * 4},
+    {"FewerGeneratorsThanDim", {{3, 4}}, 2, 25},
+    {"NegativeEntries", {{-2, 1}, {1, -3}}, 2, 5 * 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Generators, VolumeBound, testing::ValuesIn(kBounds),
+                         [](const testing::TestParamInfo<BoundCase>& info) {
+                             return info.param.name;
+                         });
+
+struct TrustCase {
+    std::string name;
+    std::vector<std::vector<long long>> a;
+    std::vector<long long> b;
+    bool inhomogeneous;
+    bool trusted;
+};
+
+void PrintTo(const TrustCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PrimalTrust : public testing::TestWithParam<TrustCase> {};
+
+// The primal algorithm is believed exactly when the extreme rays keep every simplex below the
+// volume at which libnormaliz 3.9.4 postpones it.
+TEST_P(PrimalTrust, FollowsTheExtremeRays) {
+    const TrustCase& c = GetParam();
+    EXPECT_EQ(primal_trusted_on(rows(c.a), entries(c.b), c.a.front().size(), c.inhomogeneous),
+              c.trusted);
+}
+
+const TrustCase kTrust[] = {
+    {"SmallCone", {{2, 1, -3}}, {0}, false, true},
+    {"SmallPolytope", {{1, 1}}, {2}, true, true},
+    // x + y = N z: the simplex spanned by (N, 0, 1) and (0, N, 1) has volume N = 2 * 10^7 in
+    // the lattice of solutions, so that 3.9.4 would postpone it.
+    {"LargeSimplex", {{1, 1, -20000000}}, {0}, false, false},
+    {"LargePolytope", {{1, 1}}, {20000000}, true, false},
+    // Rays of norm 10^3.5 or so in a three-dimensional cone: their product passes the volume.
+    {"ManyModerateRays", {{1, 1, 1, -3000}}, {0}, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Systems, PrimalTrust, testing::ValuesIn(kTrust),
+                         [](const testing::TestParamInfo<TrustCase>& info) {
+                             return info.param.name;
+                         });
+
+// Asked for the primal algorithm where it cannot be believed, the dual one answers; where it
+// can, the primal one does. Both give the structure.
+TEST(NormalizStructure, PrimalOnlyWhereTrusted) {
+    NormalizStructure s;
+    // x = 2^31 y, y = 2^31 z: one extreme ray, of norm above 2^62.
+    ASSERT_TRUE(normaliz_structure(rows({{1, -2147483648LL, 0}, {0, 1, -2147483648LL}}),
+                                   entries({0, 0}), 3, false, NormalizAlgorithm::primal, s));
+    EXPECT_EQ(s.algorithm, NormalizAlgorithm::dual);
+    EXPECT_EQ(s.hilbert, rows({{4611686018427387904LL, 2147483648LL, 1}}));
+    EXPECT_EQ(s.minimal, BigRows{});
+    ASSERT_TRUE(
+        normaliz_structure(rows({{1, 1}}), entries({2}), 2, true, NormalizAlgorithm::library, s));
+    EXPECT_EQ(s.algorithm, NormalizAlgorithm::library);
+    EXPECT_EQ(s.hilbert, BigRows{});
+    EXPECT_EQ(s.minimal.size(), 3U);
+    ASSERT_TRUE(normaliz_structure(rows({{2, 1, -3}}), entries({0}), 3, false,
+                                   NormalizAlgorithm::primal, s));
+    EXPECT_EQ(s.algorithm, NormalizAlgorithm::primal);
+    EXPECT_EQ(s.hilbert.size(), 3U);
+}
+
+// Entries beyond 64 bits come through whole: x = 2^40 y, y = 2^40 z.
+TEST(NormalizStructure, EntriesOfAnySize) {
+    NormalizStructure s;
+    ASSERT_TRUE(normaliz_structure(rows({{1, -1099511627776LL, 0}, {0, 1, -1099511627776LL}}),
+                                   entries({0, 0}), 3, false, NormalizAlgorithm::dual, s));
+    ASSERT_EQ(s.hilbert.size(), 1U);
+    EXPECT_EQ(s.hilbert[0][0].get_str(), "1208925819614629174706176");
+}
+
+}  // namespace
