@@ -1,7 +1,10 @@
 #include "structure/structure_race.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +19,9 @@ using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 
 namespace {
+
+// How long the search without the structure runs alone before the structure's program starts.
+constexpr std::chrono::milliseconds kHelperDelay{50};
 
 // Reduced systems the count of "Hsize 1" lines may build beyond one per solution before the
 // walk takes over: a count that needs more costs more than the walk that gives the lines.
@@ -83,8 +89,19 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
     std::atomic<bool> structure_ended{false};
     SolutionStructure structure;
     bool structured = false;
-    // The helper thread only starts the helper program and waits for it: no 4ti2 call.
+    // The helper thread only starts the helper program and waits for it: no 4ti2 call. It
+    // starts it only once the search has run a moment, so that a search that ends at once
+    // costs no program start.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool search_ended = false;
     std::thread helper([&] {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (changed.wait_for(lock, kHelperDelay, [&] { return search_ended; })) {
+                return;
+            }
+        }
         structured = solution_structure(A, b, flag, threads, seconds, structure) != 0;
         structure_ended.store(true);
     });
@@ -97,6 +114,11 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
     const SearchStatus found = fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
     if (found != SearchStatus::Stopped) {
         // The search ended on its own: its answer is complete (or needs the exact redo).
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            search_ended = true;
+        }
+        changed.notify_one();
         abandon_structure();
         helper.join();
         if (options.hsize_output != nullptr) {
