@@ -27,16 +27,10 @@
 
 namespace {
 
-struct Read {
-    _4ti2_::VectorArray A;
-    _4ti2_::Vector b;
-    int flag = 0;
-};
+using Read = support::ReadSystem;
 
 Read read_text(const std::string& text) {
-    Read r;
-    EXPECT_TRUE(support::read_text(text, r.A, r.b, r.flag)) << text;
-    return r;
+    return support::read_system(text);
 }
 
 Read read_benchmark(const std::string& name) {

@@ -36,6 +36,8 @@ namespace {
 
 using support::equation_text;
 using support::image;
+using support::Profile;
+using support::ProfileCase;
 using support::random_matrix;
 using support::System;
 using support::uniform;
@@ -45,105 +47,6 @@ const bool kHelperChosen = [] {
     set_structure_helper(BRENVIK_STRUCTURE_BINARY);
     return true;
 }();
-
-enum class Profile {
-    Small,
-    Sparse,
-    Wide,
-    Homogeneous,
-    NegativeRight,
-    Large,
-    ColumnMultiple,
-    Broad
-};
-
-struct ProfileCase {
-    std::string name;
-    Profile profile;
-    unsigned first_seed;
-    int count;
-};
-
-void PrintTo(const ProfileCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-System random_system(Profile profile, unsigned seed) {
-    std::mt19937 rng(seed);
-    System s;
-    switch (profile) {
-        case Profile::Small: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
-                                static_cast<int>(uniform(rng, 2, 6)), 4, 10);
-            for (std::size_t i = 0; i < s.a.size(); ++i) {
-                s.b.push_back(uniform(rng, -5, 10));
-            }
-            break;
-        }
-        case Profile::Sparse: {
-            const int n = static_cast<int>(uniform(rng, 3, 7));
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 2, 3)), n, 3, 60);
-            const auto zero_column = static_cast<std::size_t>(uniform(rng, 0, n - 1));
-            for (auto& row : s.a) {
-                row[zero_column] = 0;
-            }
-            s.a.push_back(s.a[0]);
-            s.b = uniform(rng, 0, 1) == 0 ? image(rng, s.a, 2) : std::vector<long long>{};
-            for (std::size_t i = s.b.size(); i < s.a.size(); ++i) {
-                s.b.push_back(i + 1 == s.a.size() ? s.b[0] : uniform(rng, -3, 6));
-            }
-            break;
-        }
-        case Profile::Wide: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
-                                static_cast<int>(uniform(rng, 6, 8)), 3, 15);
-            s.b = image(rng, s.a, 2);
-            break;
-        }
-        case Profile::Homogeneous: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
-                                static_cast<int>(uniform(rng, 3, 6)), 5, 10);
-            s.b.assign(s.a.size(), 0);
-            break;
-        }
-        case Profile::NegativeRight: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
-                                static_cast<int>(uniform(rng, 2, 6)), 5, 10);
-            for (std::size_t i = 0; i < s.a.size(); ++i) {
-                s.b.push_back(uniform(rng, -12, -1));
-            }
-            break;
-        }
-        case Profile::Large: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
-                                static_cast<int>(uniform(rng, 2, 4)), 150, 0);
-            s.b = image(rng, s.a, 3);
-            break;
-        }
-        case Profile::Broad: {
-            // Enough unknowns for the driver to take the solution structure; sparse 0/1
-            // combinations keep the reference search quick.
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 3, 5)),
-                                static_cast<int>(uniform(rng, 12, 14)), 2, 55);
-            s.b = uniform(rng, 0, 2) == 0 ? std::vector<long long>(s.a.size(), 0)
-                                          : image(rng, s.a, 1);
-            break;
-        }
-        case Profile::ColumnMultiple: {
-            // b = c A_j + A u: fixing unknown j at c leaves a homogeneous reduced system.
-            const int n = static_cast<int>(uniform(rng, 3, 6));
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)), n, 3, 10);
-            const auto j = static_cast<std::size_t>(uniform(rng, 0, n - 1));
-            const long long c = uniform(rng, 1, 3);
-            s.b = image(rng, s.a, 1);
-            for (std::size_t i = 0; i < s.a.size(); ++i) {
-                s.b[i] += c * s.a[i][j];
-            }
-            break;
-        }
-    }
-    return s;
-}
 
 // Search options with the audit on, its differences collected for the test to check.
 class Audit {
@@ -196,12 +99,6 @@ SearchResult run(const std::string& text, Solution particular, Search search) {
     return SearchResult{printed.out, support::entries(solutions), support::entries(bounds)};
 }
 
-// Systems per profile: the case's count, or BRENVIK_AUDIT_SYSTEMS for a run at scale by hand.
-int system_count(const ProfileCase& c) {
-    const char* scale = std::getenv("BRENVIK_AUDIT_SYSTEMS");
-    return scale != nullptr ? std::atoi(scale) : c.count;
-}
-
 class FibreAudit : public testing::TestWithParam<ProfileCase> {};
 
 TEST_P(FibreAudit, AgreesWithReferenceSearch) {
@@ -216,9 +113,9 @@ TEST_P(FibreAudit, AgreesWithReferenceSearch) {
         return fibre_brenvik(A, b, x0, bounds, out, audit.options());
     };
     const ProfileCase& c = GetParam();
-    const auto count = static_cast<unsigned>(system_count(c));
+    const auto count = static_cast<unsigned>(support::profile_count(c, "BRENVIK_AUDIT_SYSTEMS"));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
-        const std::string text = equation_text(random_system(c.profile, seed));
+        const std::string text = equation_text(support::profile_system(c.profile, seed));
         const SearchResult fibre = run(text, particular, search);
         const SearchResult reference = run(text, solXIdeal, brenvik);
         EXPECT_EQ(fibre.out, reference.out) << "seed " << seed << ": " << text;
@@ -254,9 +151,9 @@ TEST_P(StructuredAudit, AgreesWithReferenceSearch) {
     support::silence_4ti2();
     Audit audit;
     const ProfileCase& c = GetParam();
-    const auto count = static_cast<unsigned>(system_count(c));
+    const auto count = static_cast<unsigned>(support::profile_count(c, "BRENVIK_AUDIT_SYSTEMS"));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
-        const std::string text = equation_text(random_system(c.profile, seed + 90000));
+        const std::string text = equation_text(support::profile_system(c.profile, seed + 90000));
         _4ti2_::VectorArray A;
         _4ti2_::Vector b;
         int flag = 0;
@@ -313,9 +210,9 @@ class FibreWorkers : public testing::TestWithParam<ProfileCase> {};
 TEST_P(FibreWorkers, PrintTheReferenceOutput) {
     support::silence_4ti2();
     const ProfileCase& c = GetParam();
-    const auto count = static_cast<unsigned>(system_count(c));
+    const auto count = static_cast<unsigned>(support::profile_count(c, "BRENVIK_AUDIT_SYSTEMS"));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
-        const std::string text = equation_text(random_system(c.profile, seed + 70000));
+        const std::string text = equation_text(support::profile_system(c.profile, seed + 70000));
         const SearchResult reference = run(text, solXIdeal, brenvik);
         _4ti2_::VectorArray A;
         _4ti2_::Vector b;
@@ -457,9 +354,9 @@ void expect_same_outcomes(const ProfileCase& c, unsigned offset, const std::stri
     std::string pattern = (std::filesystem::temp_directory_path() / "brenvik-e2e-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path dir(pattern);
-    const auto count = static_cast<unsigned>(system_count(c));
+    const auto count = static_cast<unsigned>(support::profile_count(c, "BRENVIK_AUDIT_SYSTEMS"));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
-        const std::string text = equation_text(random_system(c.profile, seed + offset));
+        const std::string text = equation_text(support::profile_system(c.profile, seed + offset));
         EXPECT_EQ(run_binary(binary, dir, text), run_binary(other, dir, text))
             << "seed " << seed << ": " << text;
     }

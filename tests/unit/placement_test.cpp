@@ -39,153 +39,14 @@ const bool kHelperChosen = [] {
 
 using support::equation_text;
 using support::image;
+using support::Profile;
+using support::ProfileCase;
 using support::random_matrix;
 using support::System;
 using support::uniform;
 
-enum class Profile {
-    Small,
-    Sparse,
-    Wide,
-    Homogeneous,
-    NegativeRight,
-    Large,
-    ColumnMultiple,
-    Broad,
-    Proportional,
-    PureMultiple
-};
-
-struct ProfileCase {
-    std::string name;
-    Profile profile;
-    unsigned first_seed;
-    int count;
-};
-
-void PrintTo(const ProfileCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-System random_system(Profile profile, unsigned seed) {
-    std::mt19937 rng(seed);
-    System s;
-    switch (profile) {
-        case Profile::Small: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
-                                static_cast<int>(uniform(rng, 2, 6)), 4, 10);
-            for (std::size_t i = 0; i < s.a.size(); ++i) {
-                s.b.push_back(uniform(rng, -5, 10));
-            }
-            break;
-        }
-        case Profile::Sparse: {
-            const int n = static_cast<int>(uniform(rng, 3, 7));
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 2, 3)), n, 3, 60);
-            const auto zero_column = static_cast<std::size_t>(uniform(rng, 0, n - 1));
-            for (auto& row : s.a) {
-                row[zero_column] = 0;
-            }
-            s.a.push_back(s.a[0]);
-            s.b = uniform(rng, 0, 1) == 0 ? image(rng, s.a, 2) : std::vector<long long>{};
-            for (std::size_t i = s.b.size(); i < s.a.size(); ++i) {
-                s.b.push_back(i + 1 == s.a.size() ? s.b[0] : uniform(rng, -3, 6));
-            }
-            break;
-        }
-        case Profile::Wide: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
-                                static_cast<int>(uniform(rng, 6, 8)), 3, 15);
-            s.b = image(rng, s.a, 2);
-            break;
-        }
-        case Profile::Homogeneous: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
-                                static_cast<int>(uniform(rng, 3, 6)), 5, 10);
-            s.b.assign(s.a.size(), 0);
-            break;
-        }
-        case Profile::NegativeRight: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)),
-                                static_cast<int>(uniform(rng, 2, 6)), 5, 10);
-            for (std::size_t i = 0; i < s.a.size(); ++i) {
-                s.b.push_back(uniform(rng, -12, -1));
-            }
-            break;
-        }
-        case Profile::Large: {
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)),
-                                static_cast<int>(uniform(rng, 2, 4)), 150, 0);
-            s.b = image(rng, s.a, 3);
-            break;
-        }
-        case Profile::Broad: {
-            // Enough unknowns for the driver to take the solution structure; sparse 0/1
-            // combinations keep the reference search quick.
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 3, 5)),
-                                static_cast<int>(uniform(rng, 12, 14)), 2, 55);
-            s.b = uniform(rng, 0, 2) == 0 ? std::vector<long long>(s.a.size(), 0)
-                                          : image(rng, s.a, 1);
-            break;
-        }
-        case Profile::Proportional: {
-            // Column 1 a multiple of column 0 (or zero): one-unknown reduced systems occur.
-            const int n = static_cast<int>(uniform(rng, 2, 4));
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 3)), n, 3, 10);
-            const long long p = uniform(rng, -2, 3);
-            const long long q = uniform(rng, 1, 2);
-            for (auto& row : s.a) {
-                row[0] *= q;
-                row[1] = row[0] / q * p;
-            }
-            s.b = uniform(rng, 0, 3) == 0 ? std::vector<long long>(s.a.size(), 0)
-                                          : image(rng, s.a, 4);
-            break;
-        }
-        case Profile::PureMultiple: {
-            // b = c A_j: a reduced system that fixes unknown j at c would be homogeneous and miss
-            // c e_j; the starting solution, least in degree, has entry j at most c, so the
-            // search never fixes j below c there.
-            const int n = static_cast<int>(uniform(rng, 3, 5));
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)), n, 3, 10);
-            const auto j = static_cast<std::size_t>(uniform(rng, 0, n - 1));
-            const long long c = uniform(rng, 1, 3);
-            for (const auto& row : s.a) {
-                s.b.push_back(c * row[j]);
-            }
-            break;
-        }
-        case Profile::ColumnMultiple: {
-            // b = c A_j + A u: fixing unknown j at c leaves a homogeneous reduced system.
-            const int n = static_cast<int>(uniform(rng, 3, 6));
-            s.a = random_matrix(rng, static_cast<int>(uniform(rng, 1, 2)), n, 3, 10);
-            const auto j = static_cast<std::size_t>(uniform(rng, 0, n - 1));
-            const long long c = uniform(rng, 1, 3);
-            s.b = image(rng, s.a, 1);
-            for (std::size_t i = 0; i < s.a.size(); ++i) {
-                s.b[i] += c * s.a[i][j];
-            }
-            break;
-        }
-    }
-    return s;
-}
-
-// A system read from its text.
-struct Read {
-    _4ti2_::VectorArray A;
-    _4ti2_::Vector b;
-    int flag = 0;
-};
-
-Read read(const std::string& text) {
-    Read r;
-    EXPECT_TRUE(support::read_text(text, r.A, r.b, r.flag)) << text;
-    return r;
-}
-
 // What the driver prints from the walk: its "Hsize 1" lines, then the solutions.
-std::string walked_text(Read& r) {
+std::string walked_text(support::ReadSystem& r) {
     std::list<_4ti2_::Vector> out;
     const support::Captured printed =
         support::capture([&] { fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out); });
@@ -215,12 +76,6 @@ NodeAnswer structure_answer(const FibreNodeAnswer& fast) {
     };
 }
 
-// Systems per profile: the case's count, or BRENVIK_PLACEMENT_SYSTEMS for a run at scale.
-int system_count(const ProfileCase& c) {
-    const char* scale = std::getenv("BRENVIK_PLACEMENT_SYSTEMS");
-    return scale != nullptr ? std::atoi(scale) : c.count;
-}
-
 class PlacementAudit : public testing::TestWithParam<ProfileCase> {};
 
 // Every system is placed (or handed to the walk, -1) with both answer sources on 1 and 3
@@ -228,15 +83,16 @@ class PlacementAudit : public testing::TestWithParam<ProfileCase> {};
 TEST_P(PlacementAudit, PrintsTheWalksOutput) {
     support::silence_4ti2();
     const ProfileCase& c = GetParam();
-    const auto count = static_cast<unsigned>(system_count(c));
+    const auto count =
+        static_cast<unsigned>(support::profile_count(c, "BRENVIK_PLACEMENT_SYSTEMS"));
     std::uint64_t placed_systems = 0;
     std::uint64_t walked_systems = 0;
     std::uint64_t hsize_systems = 0;
     std::uint64_t differences = 0;
     std::uint64_t backtracked = 0;
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
-        const std::string text = equation_text(random_system(c.profile, seed));
-        Read r = read(text);
+        const std::string text = equation_text(support::profile_system(c.profile, seed));
+        support::ReadSystem r = support::read_system(text);
         SolutionStructure structure;
         ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 1, 0, structure), 1) << text;
         const std::string walked = walked_text(r);
@@ -317,7 +173,7 @@ class PlacementByHand : public testing::TestWithParam<HandCase> {};
 
 TEST_P(PlacementByHand, PrintsTheSearchsOutput) {
     support::silence_4ti2();
-    Read r = read(GetParam().system);
+    support::ReadSystem r = support::read_system(GetParam().system);
     SolutionStructure structure;
     ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 1, 0, structure), 1);
     PlacementOptions options;
@@ -348,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 // through the callback, and by default aborts.
 TEST(PlacementAuditSwitch, ReportsADifference) {
     support::silence_4ti2();
-    Read r = read("1 1 1 = 2.");
+    support::ReadSystem r = support::read_system("1 1 1 = 2.");
     SolutionStructure structure;
     ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 1, 0, structure), 1);
     const NodeAnswer finder = finder_node_answer(r.A);
