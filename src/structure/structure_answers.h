@@ -46,6 +46,10 @@ int face_homogeneous_answer(const _4ti2_::VectorArray& H, const SupportRows& sup
 // ignored). Returns 1 and writes the free columns' entries of the least point into x, in
 // order; 0 when there is no such solution; -1, x unchanged, when more than `budget` splitting
 // steps would be needed or an entry would leave the 64-bit range.
+// The splitting steps a structure answer may take before the caller falls back to another way
+// of answering.
+constexpr long kStructureSplittingBudget = 2000;
+
 int fixed_least_point(const _4ti2_::VectorArray* M, const std::vector<int>& minimal_rows,
                       const _4ti2_::VectorArray& H, const std::vector<int>& hilbert_rows,
                       const std::vector<char>& fixed, const std::vector<IntegerType>& value,
