@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <iostream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,6 +29,18 @@ constexpr long kLargeRightSide = 1L << 16;
 // benchmark systems.
 constexpr int kStructureThreads = 8;
 
+// kStructureSeconds, or the positive number of seconds BRENVIK_STRUCTURE_SECONDS gives (for
+// systems such as 6x6 magic squares, whose structure takes hours and whose search takes longer).
+double granted_structure_seconds() {
+    const char* const text = std::getenv("BRENVIK_STRUCTURE_SECONDS");
+    if (text == nullptr || *text == '\0') {
+        return kStructureSeconds;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    return *end == '\0' && seconds > 0 && seconds <= 1e9 ? seconds : kStructureSeconds;
+}
+
 // True when a coefficient or right-hand side is large enough for 4ti2's bases to wrap or grow.
 bool has_large_entries(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     for (_4ti2_::Index i = 0; i < A.get_number(); ++i) {
@@ -50,7 +63,7 @@ bool has_large_entries(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
 // walks in about one.
 double structure_seconds(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     if (A.get_size() >= kStructureUnknowns || has_large_entries(A, b)) {
-        return kStructureSeconds;
+        return granted_structure_seconds();
     }
     return has_dependent_columns(A) ? 0 : kSmallStructureSeconds;
 }
