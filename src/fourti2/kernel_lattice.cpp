@@ -1,9 +1,10 @@
 #include "fourti2/kernel_lattice.h"
 
+#include <cassert>
+
 #include "groebner/LatticeBasis.h"
 #include "groebner/Vector.h"
 
-#include "datman.h"
 #include "fourti2/wrap_check.h"
 #include "numeric/checked_arithmetic.h"
 #include "numeric/exact_simplex.h"
@@ -16,13 +17,14 @@ using _4ti2_::VectorArray;
 
 namespace {
 
-// Sets u to a primitive integer vector of the kernel of `rows` that is nonnegative except in
-// component `free` (-1: none) and positive in every other component where some such kernel
-// vector is; u is zero when there is no such component. Components with skip[j] != 0 are known
-// to be zero in all those vectors and are not tried. Returns 1, or 0 when an entry leaves the
-// 64-bit range.
+// Sets u, of one entry per column of `rows`, to a primitive integer vector of the kernel of `rows`
+// that is nonnegative except in component `free` (-1: none) and positive in every other component
+// where some such kernel vector is; u is zero when there is no such component. Components with
+// skip[j] != 0 are known to be zero in all those vectors and are not tried. Returns 1, or 0 when an
+// entry leaves the 64-bit range.
 int widest_nonnegative_kernel_vector(const VectorArray& rows, Index free, const Vector& skip,
                                      Vector& u) {
+    assert(u.get_size() == rows.get_size());
     const Index m = rows.get_number();
     const Index n = rows.get_size();
     // rows x = 0 with x[j] = 1 and x >= 0, where column n carries the negative part of the free
@@ -67,7 +69,7 @@ int widest_nonnegative_kernel_vector(const VectorArray& rows, Index free, const 
     if (!w.is_zero()) {
         make_primitive(w);
     }
-    replace_vector(u, w);
+    u = w;
     return 1;
 }
 
@@ -156,8 +158,8 @@ bool complementary(const Vector& u, const Vector& c, Index skip) {
 void certify_bounded_components(VectorArray& matrix, VectorArray& basis, Index first) {
     const Index n = matrix.get_size();
     const Vector none(n, 0);
-    Vector u;
-    Vector c;
+    Vector u(n, 0);
+    Vector c(n, 0);
     if (widest_nonnegative_kernel_vector(matrix, -1, none, u) == 0 ||
         widest_nonnegative_kernel_vector(basis, -1, u, c) == 0 || !complementary(u, c, -1)) {
         return;
@@ -170,8 +172,8 @@ void certify_bounded_components(VectorArray& matrix, VectorArray& basis, Index f
         VectorArray face(matrix);
         face.insert(Vector(n, 0));
         face[face.get_number() - 1][first] = 1;
-        Vector u0;
-        Vector c0;
+        Vector u0(n, 0);
+        Vector c0(n, 0);
         if (widest_nonnegative_kernel_vector(face, -1, none, u0) == 0 ||
             widest_nonnegative_kernel_vector(basis, first, u0, c0) == 0 ||
             !complementary(u0, c0, first)) {
