@@ -24,6 +24,7 @@
 #include "brenvik.h"
 #include "inpout.h"
 #include "random_systems.h"
+#include "scratch_directory.h"
 #include "support.h"
 
 namespace {
@@ -76,31 +77,6 @@ std::vector<Solution> solve(const std::string& text) {
     return support::entries(solutions);
 }
 
-// A fresh directory for one zsolve run, removed with everything in it.
-class ScratchDirectory {
-   public:
-    ScratchDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brenvik-zsolve-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    ~ScratchDirectory() {
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_);
-        }
-    }
-    const std::filesystem::path& path() const {
-        return path_;
-    }
-
-   private:
-    std::filesystem::path path_;
-};
-
 std::vector<Solution> read_zsolve_matrix(const std::filesystem::path& file) {
     std::ifstream in(file);
     int rows = -1;
@@ -122,7 +98,7 @@ std::vector<Solution> read_zsolve_matrix(const std::filesystem::path& file) {
 // zsolve's answer with every unknown nonnegative: its minimal inhomogeneous solutions for b != 0,
 // its Hilbert basis (the minimal nonzero solutions) for b = 0.
 std::vector<Solution> zsolve(const System& s) {
-    ScratchDirectory dir;
+    const support::ScratchDirectory dir("brenvik-zsolve");
     EXPECT_FALSE(dir.path().empty());
     const std::size_t m = s.a.size();
     const std::size_t n = s.a[0].size();

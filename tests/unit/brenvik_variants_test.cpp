@@ -151,7 +151,67 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {-1},
              {-1},
-             "Hsize 1\n"}),
+             "Hsize 1\n"},
+        // 0 x = 0 twice: the one-unknown system keeps the start.
+        Case{"OneUnknownZeroCoefficients",
+             mat({{0}, {0}}),
+             vec({0, 0}),
+             vec({1}),
+             vec({-1}),
+             1,
+             {{1}},
+             {-1},
+             {-1},
+             "Hsize 1\n"},
+        // Without unknowns 0 = b has the empty solution when b = 0 and none otherwise, as for
+        // the completion solvers.
+        Case{"NoUnknownZeroRightHandSide",
+             mat({{}}, 0),
+             vec({0}),
+             vec({}),
+             vec({}),
+             1,
+             {{}},
+             {},
+             {},
+             ""},
+        Case{"NoUnknownNonzeroRightHandSide",
+             mat({{}, {}}, 0),
+             vec({0, 3}),
+             vec({}),
+             vec({}),
+             0,
+             {},
+             {},
+             {},
+             ""},
+        // x1 = x2 from (1, 1): each reduced system at 0 is -x = 0 or x = 0, whose kernel is
+        // {0}; the finder rejects both and no sub-search runs.
+        Case{"HomogeneousReducedSystemsWithTrivialKernel",
+             mat({{1, -1}}),
+             vec({0}),
+             vec({1, 1}),
+             vec({-1, -1}),
+             1,
+             {{1, 1}},
+             {0, 0},
+             {0, 0},
+             ""},
+        // x + 2y + 3z = 6 from (0, 0, 2); x and y are skipped. For z = 0 the reduced system
+        // x + 2y = 6 starts from its degree-smallest solution (0, 3) and yields (0, 3), (6, 0),
+        // (4, 1), (2, 2); for z = 1, x + 2y = 3 starts from (1, 1) and adds (3, 0). One line per
+        // one-unknown system reached: y = 0, 1, 2 for z = 0 and y = 0 for z = 1 (x = 0 there
+        // leaves 2y = 3, which has no solution).
+        Case{"AllMinimalSolutions",
+             mat({{1, 2, 3}}),
+             vec({6}),
+             vec({0, 0, 2}),
+             vec({-1, -1, -1}),
+             1,
+             {{0, 0, 2}, {0, 3, 0}, {6, 0, 0}, {4, 1, 0}, {2, 2, 0}, {1, 1, 1}, {3, 0, 1}},
+             {-1, -1, 1},
+             {-1, -1, 1},
+             "Hsize 1\nHsize 1\nHsize 1\nHsize 1\n"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

@@ -28,8 +28,10 @@
 #include "brenvik.h"
 #include "inpout.h"
 #include "random_systems.h"
+#include "scratch_directory.h"
 #include "structure/solution_structure.h"
 #include "structure/structure_process.h"
+#include "structure_helper.h"
 #include "support.h"
 
 namespace {
@@ -43,10 +45,7 @@ using support::System;
 using support::uniform;
 
 // The structure's helper program of this build, chosen before any test runs.
-const bool kHelperChosen = [] {
-    set_structure_helper(BRENVIK_STRUCTURE_BINARY);
-    return true;
-}();
+const bool kHelperChosen = support::choose_structure_helper();
 
 // Search options with the audit on, its differences collected for the test to check.
 class Audit {
@@ -351,16 +350,15 @@ Outcome run_binary(const std::string& binary, const std::filesystem::path& dir,
 // standard output, standard error and status of both.
 void expect_same_outcomes(const ProfileCase& c, unsigned offset, const std::string& binary,
                           const std::string& other) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brenvik-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir(pattern);
+    const support::ScratchDirectory scratch("brenvik-e2e");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::filesystem::path& dir = scratch.path();
     const auto count = static_cast<unsigned>(support::profile_count(c, "BRENVIK_AUDIT_SYSTEMS"));
     for (unsigned seed = c.first_seed; seed < c.first_seed + count; ++seed) {
         const std::string text = equation_text(support::profile_system(c.profile, seed + offset));
         EXPECT_EQ(run_binary(binary, dir, text), run_binary(other, dir, text))
             << "seed " << seed << ": " << text;
     }
-    std::filesystem::remove_all(dir);
 }
 
 class FibreDriver : public testing::TestWithParam<ProfileCase> {};

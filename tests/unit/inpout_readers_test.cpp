@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "inpout.h"
+#include "scratch_directory.h"
 #include "support.h"
 
 namespace {
@@ -46,25 +47,22 @@ namespace fs = std::filesystem;
 class InTempDir : public testing::Test {
    protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "inpout_readers_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.path().empty());
         previous_ = fs::current_path();
-        fs::current_path(dir_);
+        fs::current_path(dir_.path());
     }
 
     void TearDown() override {
         std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
             left.push_back(entry.path().filename().string());
         }
-        EXPECT_EQ(left, std::vector<std::string>{}) << "files left behind in " << dir_;
+        EXPECT_EQ(left, std::vector<std::string>{}) << "files left behind in " << dir_.path();
         fs::current_path(previous_);
-        fs::remove_all(dir_);
     }
 
    private:
-    fs::path dir_;
+    const support::ScratchDirectory dir_{"inpout_readers"};
     fs::path previous_;
 };
 
@@ -300,29 +298,6 @@ TEST_F(InTempDir, ReadEquationsReadsStandardInput) {
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(c.out, normales);
     EXPECT_EQ(c.err, "");
-}
-
-TEST_F(InTempDir, ReadEquationsWhenTheFirstFileCannotBeMade) {
-    const Outcome o = read_with(read_equations, "1 = 1.", 0);
-    EXPECT_EQ(o.result, 0);
-    EXPECT_EQ(o.A, untouched_A);
-    EXPECT_EQ(o.b, untouched_b);
-    EXPECT_EQ(o.flag, untouched_flag);
-    EXPECT_EQ(o.out, normales);
-    EXPECT_EQ(o.err, "No se pudo crear el fichero temporal de coef.\n");
-    EXPECT_EQ(o.open_files_gained, 0);
-}
-
-// The first file exists when the second cannot be made: it must not stay behind.
-TEST_F(InTempDir, ReadEquationsWhenTheSecondFileCannotBeMade) {
-    const Outcome o = read_with(read_equations, "1 = 1.", 1);
-    EXPECT_EQ(o.result, 0);
-    EXPECT_EQ(o.A, untouched_A);
-    EXPECT_EQ(o.b, untouched_b);
-    EXPECT_EQ(o.flag, untouched_flag);
-    EXPECT_EQ(o.out, normales);
-    EXPECT_EQ(o.err, "No se pudo crear el fichero temporal termino indep.\n");
-    EXPECT_EQ(o.open_files_gained, 0);
 }
 
 // ---- read_long_equations_para_olvidar ----
@@ -582,28 +557,50 @@ TEST_F(InTempDir, ParaOlvidarKeepsASignAtTheEndOfAChunk) {
               std::string::npos);
 }
 
-TEST_F(InTempDir, ParaOlvidarWhenTheFirstFileCannotBeMade) {
-    const Outcome o = read_with(read_long_equations_para_olvidar, "1 = 1.", 0);
+// ---- both readers when a temporary file cannot be made ----
+
+// A reader whose mkstemp calls succeed only `successes` times: it fails, leaves the caller's
+// system alone and closes and removes what it made (InTempDir checks the directory).
+struct TempFileCase {
+    std::string name;
+    Reader reader;
+    int successes;
+    std::string out;  // with the file names masked
+    std::string err;
+};
+
+void PrintTo(const TempFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TempFileFailures : public InTempDir, public testing::WithParamInterface<TempFileCase> {};
+
+TEST_P(TempFileFailures, LeaveNothingBehind) {
+    const TempFileCase& c = GetParam();
+    const Outcome o = read_with(c.reader, "1 = 1.", c.successes);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.A, untouched_A);
     EXPECT_EQ(o.b, untouched_b);
     EXPECT_EQ(o.flag, untouched_flag);
-    EXPECT_EQ(o.out, "ecuaciones largas\n");
-    EXPECT_EQ(o.err, "No se pudo obtener el nombre del fichero temporal de coef.\n");
+    EXPECT_EQ(mask_file_names(o.out), c.out);
+    EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.open_files_gained, 0);
 }
 
-TEST_F(InTempDir, ParaOlvidarWhenTheSecondFileCannotBeMade) {
-    const Outcome o = read_with(read_long_equations_para_olvidar, "1 = 1.", 1);
-    EXPECT_EQ(o.result, 0);
-    EXPECT_EQ(o.A, untouched_A);
-    EXPECT_EQ(o.b, untouched_b);
-    EXPECT_EQ(o.flag, untouched_flag);
-    EXPECT_EQ(mask_file_names(o.out),
-              "ecuaciones largas\n"
-              "Fichero de coef. : 4ti2XXXXXX\n");
-    EXPECT_EQ(o.err, "No se pudo obtener el nombre del fichero temporal termino indep.\n");
-    EXPECT_EQ(o.open_files_gained, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TempFileFailures,
+    testing::Values(
+        TempFileCase{"ReadEquationsFirstFile", read_equations, 0, normales,
+                     "No se pudo crear el fichero temporal de coef.\n"},
+        // The first file exists when the second cannot be made: it must not stay behind.
+        TempFileCase{"ReadEquationsSecondFile", read_equations, 1, normales,
+                     "No se pudo crear el fichero temporal termino indep.\n"},
+        TempFileCase{"ParaOlvidarFirstFile", read_long_equations_para_olvidar, 0,
+                     "ecuaciones largas\n",
+                     "No se pudo obtener el nombre del fichero temporal de coef.\n"},
+        TempFileCase{"ParaOlvidarSecondFile", read_long_equations_para_olvidar, 1,
+                     "ecuaciones largas\nFichero de coef. : 4ti2XXXXXX\n",
+                     "No se pudo obtener el nombre del fichero temporal termino indep.\n"}),
+    [](const testing::TestParamInfo<TempFileCase>& info) { return info.param.name; });
 
 }  // namespace

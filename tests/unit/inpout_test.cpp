@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_directory.h"
 #include "support.h"
 
 namespace {
@@ -45,22 +46,16 @@ class Args {
 class CommandLineTest : public testing::Test {
    protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/brenvik-cl-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.path().empty());
         for (const char* name : {"a.eq", "b.eq", "c.eq"}) {
-            std::ofstream(dir_ + "/" + name) << "1 = 1.\n";
+            std::ofstream(dir_.path() / name) << "1 = 1.\n";
         }
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     }
     void TearDown() override {
         ASSERT_EQ(chdir("/"), 0);
-        for (const char* name : {"a.eq", "b.eq", "c.eq"}) {
-            std::remove((dir_ + "/" + name).c_str());
-        }
-        rmdir(dir_.c_str());
     }
-    std::string dir_;
+    const support::ScratchDirectory dir_{"brenvik-cl"};
 };
 
 struct CommandLineCase {

@@ -27,15 +27,13 @@
 #include "random_systems.h"
 #include "structure/solution_structure.h"
 #include "structure/structure_process.h"
+#include "structure_helper.h"
 #include "support.h"
 
 namespace {
 
 // The structure's helper program of this build, chosen before any test runs.
-const bool kHelperChosen = [] {
-    set_structure_helper(BRENVIK_STRUCTURE_BINARY);
-    return true;
-}();
+const bool kHelperChosen = support::choose_structure_helper();
 
 using support::equation_text;
 using support::image;

@@ -1,5 +1,6 @@
 #include "structure/structure_answers.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brenvik.h"
 #include "support.h"
 
 namespace {
@@ -108,35 +110,86 @@ INSTANTIATE_TEST_SUITE_P(
             "OverBudget", true, mat({}, 2), mat({{1, 1}, {2, 5}}), {1, 0}, {2, 0}, 0, -1, {-7}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
-TEST(FaceHomogeneousAnswer, TakesTheFirstRowThatOwnsItsSupport) {
-    _4ti2_::VectorArray H = mat({{1, 1, 0}, {0, 1, 1}, {2, 0, 1}});
-    sort_by_degree_order(H);
-    _4ti2_::Vector x;
-    EXPECT_EQ(face_homogeneous_answer(H, support_rows(H), all_rows(H), {0, 1, 2}, x), 1);
-    EXPECT_EQ(entries(x), (std::vector<long long>{0, 1, 1}));
+// A small homogeneous system and its Hilbert basis, worked out by hand.
+struct FaceCase {
+    std::string name;
+    _4ti2_::VectorArray A;
+    _4ti2_::VectorArray H;
+};
+
+void PrintTo(const FaceCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(FaceHomogeneousAnswer, LexicographicallyLeastOfTheOwners) {
-    // Both rows own their supports; (0, 0, 1) is lexicographically least.
-    _4ti2_::VectorArray H = mat({{1, 0, 0}, {0, 0, 1}});
+class FaceHomogeneousAnswers : public testing::TestWithParam<FaceCase> {};
+
+// For every nonempty set of columns the face rule (the rows of H supported in the set) gives
+// what the particular-solution finder gives for A restricted to those columns, b = 0.
+TEST_P(FaceHomogeneousAnswers, AreTheFindersOnEveryColumnSet) {
+    support::silence_4ti2();
+    const FaceCase& c = GetParam();
+    _4ti2_::VectorArray H(c.H);
     sort_by_degree_order(H);
-    _4ti2_::Vector x;
-    EXPECT_EQ(face_homogeneous_answer(H, support_rows(H), all_rows(H), {0, 1, 2}, x), 1);
-    EXPECT_EQ(entries(x), (std::vector<long long>{0, 0, 1}));
+    const SupportRows supports = support_rows(H);
+    const int n = c.A.get_size();
+    for (unsigned set = 1; set < (1U << n); ++set) {
+        std::vector<int> columns;
+        for (int j = 0; j < n; ++j) {
+            if ((set >> j & 1U) != 0) {
+                columns.push_back(j);
+            }
+        }
+        std::vector<int> face;
+        for (int r = 0; r < H.get_number(); ++r) {
+            bool inside = true;
+            for (const int j : supports[static_cast<std::size_t>(r)]) {
+                inside = inside && (set >> j & 1U) != 0;
+            }
+            if (inside) {
+                face.push_back(r);
+            }
+        }
+        _4ti2_::VectorArray reduced(c.A.get_number(), static_cast<int>(columns.size()), 0);
+        for (int i = 0; i < c.A.get_number(); ++i) {
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                reduced[i][static_cast<int>(k)] = c.A[i][columns[k]];
+            }
+        }
+        _4ti2_::Vector zero(c.A.get_number(), 0);
+        _4ti2_::Vector expected;
+        const int expected_found = solXIdeal(reduced, zero, 0, expected);
+        _4ti2_::Vector x;
+        SCOPED_TRACE("columns " + testing::PrintToString(columns));
+        ASSERT_EQ(face_homogeneous_answer(H, supports, face, columns, x), expected_found);
+        if (expected_found != 0) {
+            EXPECT_EQ(entries(x), entries(expected));
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaceHomogeneousAnswers,
+    testing::Values(
+        FaceCase{"Diagonal", mat({{1, -1}}), mat({{1, 1}})},
+        // x + y = 2z.
+        FaceCase{"TwoOwnersOfOneColumn", mat({{1, 1, -2}}), mat({{2, 0, 1}, {1, 1, 1}, {0, 2, 1}})},
+        // 2x + y = 3z: (1, 1, 1), first in the degree order, owns every column.
+        FaceCase{"UnevenCoefficients", mat({{2, 1, -3}}), mat({{0, 3, 1}, {1, 1, 1}, {3, 0, 2}})},
+        // y = 0, x and z free: two owners, the lexicographically least one answers.
+        FaceCase{"LexicographicallyLeastOwner", mat({{0, 1, 0}}), mat({{1, 0, 0}, {0, 0, 1}})},
+        // x + y = z + w: four rows of one degree.
+        FaceCase{"TwoByTwo", mat({{1, 1, -1, -1}}),
+                 mat({{1, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}})},
+        // Two equations: x = y and y + z = 2w.
+        FaceCase{"TwoEquations", mat({{1, -1, 0, 0}, {0, 1, 1, -2}}),
+                 mat({{0, 0, 2, 1}, {1, 1, 1, 1}, {2, 2, 0, 1}})}),
+    [](const testing::TestParamInfo<FaceCase>& info) { return info.param.name; });
 
 TEST(FaceHomogeneousAnswer, EmptyFaceLeavesTheSolution) {
     const _4ti2_::VectorArray H = mat({{1, 1}});
     _4ti2_::Vector x = vec({4});
     EXPECT_EQ(face_homogeneous_answer(H, support_rows(H), {}, {1}, x), 0);
     EXPECT_EQ(entries(x), (std::vector<long long>{4}));
-}
-
-TEST(FaceHomogeneousAnswer, ReadsTheSetsColumns) {
-    const _4ti2_::VectorArray H = mat({{0, 2, 0, 1}});
-    _4ti2_::Vector x;
-    EXPECT_EQ(face_homogeneous_answer(H, support_rows(H), {0}, {1, 3}, x), 1);
-    EXPECT_EQ(entries(x), (std::vector<long long>{2, 1}));
 }
 
 }  // namespace
