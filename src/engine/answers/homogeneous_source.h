@@ -15,16 +15,14 @@ struct HomogeneousAnswer {
 
 // A homogeneous reduced system depends on its columns only: one answer per column set, shared
 // by the run. Passes every other value; audited against the finder.
-class HomogeneousSource {
+class HomogeneousSource : public AnswerSource {
    public:
-    explicit HomogeneousSource(ValueQuestion& question) : q_(question) {}
+    using AnswerSource::AnswerSource;
 
     Reply answer(IntegerType& k, IntegerType end, _4ti2_::Vector& x);
 
    private:
     void audit(IntegerType k, const HomogeneousAnswer& answer);
-
-    ValueQuestion& q_;
 };
 
 #endif

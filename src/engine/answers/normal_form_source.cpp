@@ -150,6 +150,9 @@ Reply NormalFormSource::answer(IntegerType& k, IntegerType end, Vector& x) {
         }
         return Reply::Pass;
     }
+    // The fibre's points with entry i zero are the solutions of the reduced system at k; the
+    // order ranks entry i first and then takes the finder's order on the others, so the least
+    // point has entry i zero exactly when k is solvable, and is then the finder's solution.
     const IntegerType t = u_[q_.i];
     if (t == 0) {
         return derived_answer(k, x);

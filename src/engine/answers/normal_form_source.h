@@ -13,9 +13,9 @@
 
 // Passes where there is no basis (no equations) or a normal form leaves 64 bits (after the
 // overflow handler); audited against the finder, the skipped values included.
-class NormalFormSource {
+class NormalFormSource : public AnswerSource {
    public:
-    explicit NormalFormSource(ValueQuestion& question) : q_(question) {}
+    using AnswerSource::AnswerSource;
 
     Reply answer(IntegerType& k, IntegerType end, _4ti2_::Vector& x);
 
@@ -24,7 +24,6 @@ class NormalFormSource {
     Reply derived_answer(IntegerType k, _4ti2_::Vector& x);
     void audit_skipped(IntegerType from, IntegerType to);
 
-    ValueQuestion& q_;
     // The basis of the fibres of unknown i, taken from the run's cache on first use.
     std::shared_ptr<const FlatBasis> basis_;
     // The point being reduced, one entry per unknown of the node.

@@ -8,16 +8,13 @@
 
 #include "engine/answers/value_question.h"
 
-class ReferenceSource {
+class ReferenceSource : public AnswerSource {
    public:
-    explicit ReferenceSource(ValueQuestion& question) : q_(question) {}
+    using AnswerSource::AnswerSource;
 
     Reply answer(IntegerType& k, IntegerType /*end*/, _4ti2_::Vector& x) {
         return q_.reference(k, x) ? Reply::Solved : Reply::Unsolvable;
     }
-
-   private:
-    ValueQuestion& q_;
 };
 
 #endif

@@ -13,15 +13,16 @@ Reply StructureSource::answer(IntegerType& k, IntegerType /*end*/, Vector& x) {
     const NodeStructure& node = *q_.node;
     const auto column = q_.S[static_cast<std::size_t>(q_.i)];
     if (q_.homogeneous_at(k)) {
-        // Why the face rule is the finder's answer: solXIdeal returns the lexicographically
-        // least one-signed vector of the reduced Groebner basis in the degree order (4ti2 sorts
-        // its bases). Those vectors are the h >= 0 of the lattice with x^h a minimal generator
-        // of the initial ideal: h is then a row of the Hilbert basis (a sum h' + h'' would put
-        // x^h' below it), and x^(h - e_l) is standard for each l in h's support, which fails
-        // exactly when a row h' before h in the degree order (a term order) has entry l: then
-        // h' - e_l is a smaller point of the fibre of h - e_l, and conversely a smaller point g
-        // makes g + e_l a solution whose rows include one with entry l, before h. So they are
-        // the face rows that come first for every column of their support.
+        // The face rule is the finder's answer. solXIdeal returns the lexicographically least
+        // one-signed vector of the reduced Groebner basis in the degree order (4ti2 sorts its
+        // bases): an h >= 0 of the lattice, x^h - 1, with x^h a minimal generator of the
+        // initial ideal. Then h is a row of the face (were h = h' + h'', x^h' would divide
+        // it), and x^(h - e_l) is standard for each l in h's support. That fails exactly when
+        // a face row h' before h in the degree order (a term order) has entry l: h' - e_l is
+        // then a smaller point of the fibre of h - e_l; conversely a smaller point g makes
+        // g + e_l a solution before h, and of the face rows it is made of, one has entry l and
+        // comes before h too. So those vectors are the face rows first for every column of
+        // their support, and the least of them is the answer.
         Vector y;
         const int found =
             face_homogeneous_answer(*q_.run.hilbert, q_.run.hilbert_supports,

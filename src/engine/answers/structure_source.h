@@ -10,14 +10,13 @@
 
 // Passes where the node has no structure, its values are too large or splitting them would
 // take too many steps; audited against the finder.
-class StructureSource {
+class StructureSource : public AnswerSource {
    public:
-    explicit StructureSource(ValueQuestion& question) : q_(question) {}
+    using AnswerSource::AnswerSource;
 
     Reply answer(IntegerType& k, IntegerType end, _4ti2_::Vector& x);
 
    private:
-    ValueQuestion& q_;
     // Once a value took more splitting steps than the budget, larger ones would too.
     bool splitting_failed_ = false;
 };

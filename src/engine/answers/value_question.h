@@ -156,4 +156,15 @@ struct ValueQuestion {
     _4ti2_::Vector rhs;
 };
 
+// What every answer source starts from: the question. A source adds
+// `Reply answer(IntegerType& k, IntegerType end, _4ti2_::Vector& x)` and whatever state it keeps
+// from value to value.
+class AnswerSource {
+   public:
+    explicit AnswerSource(ValueQuestion& question) : q_(question) {}
+
+   protected:
+    ValueQuestion& q_;
+};
+
 #endif
