@@ -135,8 +135,8 @@ SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
     }
     // Where 4ti2 can stall on large entries the structure is awaited: no call into it can be
     // stopped.
-    return solve_with_structure(A, b, flag, std::min(options.workers, kStructureThreads), seconds,
-                                !has_large_entries(A, b), options, solutions);
+    return race_with_structure(A, b, flag, std::min(options.workers, kStructureThreads), seconds,
+                               !has_large_entries(A, b), options, solutions);
 }
 
 #ifndef _4ti2_GMP_
