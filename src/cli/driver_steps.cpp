@@ -19,7 +19,9 @@ namespace {
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
 constexpr int kStructureUnknowns = 12;
-constexpr double kSmallStructureSeconds = 1;
+// Two seconds: the structures of the benchmark's 3x11 systems take about 0.5 s on one thread,
+// and more than one second where other processes share the processors.
+constexpr double kSmallStructureSeconds = 2;
 // Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
 // arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
 // where Normaliz computes exactly and the structure answers the root without such a basis.

@@ -15,8 +15,10 @@ namespace {
 
 // Wall time of the likelier algorithm alone on one thread, for systems of fewer unknowns.
 constexpr double kSingleThreadSlice = 0.25;
-// On one processor, how long the likelier algorithm runs before the other joins it.
+// On one processor, how long the likelier algorithm runs before the other joins it; with
+// more, how long before a threaded run of it starts.
 constexpr double kOneProcessorSlice = 2;
+constexpr double kThreadedSlice = 2;
 constexpr Size kThreadedUnknowns = 20;
 
 using Outcome = HelperOutcome;
@@ -69,9 +71,10 @@ bool rows_bound_every_unknown(const VectorArray& A) {
 // When the two algorithms run, on how many of `threads` threads. Most structures of narrow
 // systems take a moment on one thread; OpenMP's waiting threads cost more than they gain then,
 // and far more when other processes share the processors. For them the likelier algorithm
-// starts alone on one thread and keeps running; after a slice the other joins it (with a
-// threaded run of the likelier one, given threads to spare) on the other threads. On one
-// processor the other joins only after a longer slice, as the two halve each other there.
+// starts alone on one thread and keeps running, the other joins it on one thread after a
+// slice, and only a structure that takes seconds gets the other threads, for a second run of
+// the likelier algorithm. On one processor the other joins only after a longer slice, as the
+// two halve each other there.
 std::vector<StagedRun> staged_runs(StructureAlgorithm likelier, StructureAlgorithm other,
                                    int threads, Size unknowns) {
     if (threads <= 1) {
@@ -81,13 +84,11 @@ std::vector<StagedRun> staged_runs(StructureAlgorithm likelier, StructureAlgorit
         const int each = threads / 2;
         return {{likelier, each, 0}, {other, each, 0}};
     }
-    const int rest = threads - 1;
-    if (rest < 2) {
-        return {{likelier, 1, 0}, {other, rest, kSingleThreadSlice}};
+    std::vector<StagedRun> staged{{likelier, 1, 0}, {other, 1, kSingleThreadSlice}};
+    if (threads > 2) {
+        staged.push_back({likelier, threads - 2, kThreadedSlice});
     }
-    return {{likelier, 1, 0},
-            {likelier, rest / 2, kSingleThreadSlice},
-            {other, rest - rest / 2, kSingleThreadSlice}};
+    return staged;
 }
 
 }  // namespace
