@@ -41,6 +41,7 @@
 #include "parallel/task_scheduler.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/standard_descriptors.h"
+#include "runtime/write_all.h"
 #include "structure/structure_process.h"
 
 namespace py = pybind11;
@@ -92,22 +93,6 @@ class LineCounter : public std::streambuf {
    private:
     long long lines_ = 0;
 };
-
-bool write_all(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The driver's 64-bit search in the child, as far as it gets an answer: the minimal solutions
 // appended to `solutions`, the "Hsize 1" lines counted; ends the child when there is none.

@@ -19,7 +19,9 @@ namespace {
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
 constexpr int kStructureUnknowns = 12;
-constexpr double kSmallStructureSeconds = 1;
+// Two seconds: the structures of the benchmark's 3x11 systems take about 0.5 s on one thread,
+// and more than one second where other processes share the processors.
+constexpr double kSmallStructureSeconds = 2;
 // Coefficients from this size on (right-hand sides from the second) can make 4ti2's 64-bit
 // arithmetic wrap inside its bases, or its bases of the augmented system grow very large,
 // where Normaliz computes exactly and the structure answers the root without such a basis.
@@ -135,8 +137,8 @@ SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
     }
     // Where 4ti2 can stall on large entries the structure is awaited: no call into it can be
     // stopped.
-    return solve_with_structure(A, b, flag, std::min(options.workers, kStructureThreads), seconds,
-                                !has_large_entries(A, b), options, solutions);
+    return race_with_structure(A, b, flag, std::min(options.workers, kStructureThreads), seconds,
+                               !has_large_entries(A, b), options, solutions);
 }
 
 #ifndef _4ti2_GMP_

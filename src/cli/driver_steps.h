@@ -38,7 +38,8 @@ bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector&
 // helper program, on at most options.workers threads and for a bounded time) on the systems it
 // speeds up, the output placed from it where it is complete, else fibre_solve. Where 4ti2
 // cannot stall on large entries the search without the structure runs beside it, and the
-// first complete answer wins.
+// first complete answer wins. For a system on which proved_without_solution has been tried
+// (the driver's run and the Python module's try it first).
 SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
                            const SearchOptions& options, std::list<_4ti2_::Vector>& solutions);
 

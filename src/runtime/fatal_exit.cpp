@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include "runtime/progress.h"
+#include "runtime/write_all.h"
 
 void fatal_exit(const char* message, std::size_t length) {
     progress_abandon();
-    const ssize_t written = write(STDERR_FILENO, message, length);
-    static_cast<void>(written);
+    static_cast<void>(write_all(STDERR_FILENO, message, length));
     _exit(1);
 }

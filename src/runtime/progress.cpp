@@ -1,7 +1,6 @@
 #include "runtime/progress.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -10,6 +9,8 @@
 #include <streambuf>
 #include <thread>
 #include <unistd.h>
+
+#include "runtime/write_all.h"
 
 namespace {
 
@@ -38,18 +39,9 @@ std::thread* reporter = nullptr;
 // Set in a forked child, where the thread of `reporter` does not exist.
 bool orphaned = false;
 
-void write_all(const char* text, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(STDERR_FILENO, text, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        text += written;
-        size -= static_cast<std::size_t>(written);
-    }
+// Writes to standard error, where a failed write leaves nothing to do.
+void write_error(const char* text, std::size_t size) {
+    static_cast<void>(write_all(STDERR_FILENO, text, size));
 }
 
 // Formats the progress line after `elapsed` into `line`; returns its length.
@@ -100,7 +92,7 @@ void report(const Clock::time_point start) {
         const std::size_t length = format_line(line, sizeof line, now - start);
         drawing.store(true);
         if (!stopping.load()) {
-            write_all(line, length);
+            write_error(line, length);
             shown.store(true);
         }
         drawing.store(false);
@@ -113,7 +105,7 @@ void erase() {
     while (drawing.load()) {
     }
     if (shown.exchange(false)) {
-        write_all(erase_line, sizeof erase_line - 1);
+        write_error(erase_line, sizeof erase_line - 1);
     }
 }
 

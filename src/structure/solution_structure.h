@@ -3,6 +3,8 @@
 
 // The solution structure (Hilbert basis, minimal solutions) computed by Normaliz.
 
+#include <atomic>
+
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
@@ -19,6 +21,22 @@ struct SolutionStructure {
     StructureAlgorithm algorithm = StructureAlgorithm::none;  // the one whose result this is
 };
 
+// One caller's hold on the helper runs it starts: once abandon() is called (from any thread),
+// the runs given this token end as interrupted and later ones fail at once. The runs of other
+// callers, given other tokens, go on.
+class StructureAbandon {
+   public:
+    void abandon() {
+        abandoned_.store(true);
+    }
+    bool abandoned() const {
+        return abandoned_.load();
+    }
+
+   private:
+    std::atomic<bool> abandoned_{false};
+};
+
 // Computes the structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) with
 // Normaliz on about `threads` (>= 1) threads, the likelier algorithm for the system first and
 // then both side by side, the first structure winning. Returns 1 and fills s; returns 0, s
@@ -28,6 +46,10 @@ struct SolutionStructure {
 // the caller gets 0, not the fault. Normaliz writes nothing on standard output or error.
 int solution_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
                        double seconds, SolutionStructure& s);
+
+// The same, ended early (returning 0) once `abandon` is abandoned.
+int solution_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
+                       double seconds, const StructureAbandon& abandon, SolutionStructure& s);
 
 // The same with the algorithm fixed (not `none`) and no other run. The primal algorithm and
 // Normaliz's own choice may answer by the dual one (s.algorithm says so) where a simplex of

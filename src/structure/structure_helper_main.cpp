@@ -26,6 +26,7 @@
 
 #include "libnormaliz/libnormaliz.h"
 #include "structure/normaliz_structure.h"
+#include "structure/structure_algorithm.h"
 
 namespace {
 
@@ -82,6 +83,19 @@ bool read_system(std::istream& in, BigRows& A, std::vector<mpz_class>& b, std::s
     return true;
 }
 
+static_assert(static_cast<int>(NormalizAlgorithm::library) + 1 == kStructureAlgorithms,
+              "NormalizAlgorithm lists the named algorithms in their order");
+
+// The algorithm `name` names; false for none.
+bool named_algorithm(const char* name, NormalizAlgorithm& algorithm) {
+    const int index = structure_algorithm_index(name);
+    if (index < 0) {
+        return false;
+    }
+    algorithm = static_cast<NormalizAlgorithm>(index);
+    return true;
+}
+
 void put_rows(const BigRows& rows, std::ostream& out) {
     out << rows.size() << '\n';
     for (const auto& row : rows) {
@@ -106,7 +120,7 @@ int main(int argc, char** argv) {
     end_with_reader();
     NormalizAlgorithm algorithm = NormalizAlgorithm::dual;
     const int threads = std::atoi(argv[2]);
-    if (!algorithm_from_name(argv[1], algorithm) || threads < 1) {
+    if (!named_algorithm(argv[1], algorithm) || threads < 1) {
         return 2;
     }
     BigRows A;
@@ -127,7 +141,7 @@ int main(int argc, char** argv) {
     } else if (s.goals_dropped) {
         answer << "dropped\n";
     } else {
-        answer << "structure " << algorithm_name(s.algorithm) << '\n';
+        answer << "structure " << kStructureAlgorithmNames[static_cast<int>(s.algorithm)] << '\n';
         put_rows(s.hilbert, answer);
         put_rows(s.minimal, answer);
         answer << "end\n";

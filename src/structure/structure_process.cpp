@@ -1,7 +1,6 @@
 #include "structure/structure_process.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -20,6 +19,8 @@
 #include <vector>
 
 #include "runtime/helper_program.h"
+#include "runtime/write_all.h"
+#include "structure/structure_algorithm.h"
 
 extern char** environ;
 
@@ -37,22 +38,34 @@ std::string& helper_override() {
     return path;
 }
 
-std::atomic<bool> abandoned{false};
+using Clock = std::chrono::steady_clock;
+
+Clock::duration duration(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Whole milliseconds from now until `when`; negative once it has passed.
+long long milliseconds_until(Clock::time_point when) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+}
 
 // How often a waiting run looks whether it was abandoned.
 constexpr int kAbandonCheckMs = 20;
 
+static_assert(static_cast<int>(StructureAlgorithm::library) == kStructureAlgorithms,
+              "StructureAlgorithm lists the named algorithms after `none`, in their order");
+
+// The helper's name of `algorithm`; Normaliz's own choice for `none`.
 const char* helper_algorithm_name(StructureAlgorithm algorithm) {
-    switch (algorithm) {
-        case StructureAlgorithm::dual:
-            return "dual";
-        case StructureAlgorithm::primal:
-            return "primal";
-        case StructureAlgorithm::library:
-        case StructureAlgorithm::none:
-            break;
-    }
-    return "library";
+    const int index = algorithm == StructureAlgorithm::none ? kStructureAlgorithms - 1
+                                                            : static_cast<int>(algorithm) - 1;
+    return kStructureAlgorithmNames[index];
+}
+
+// The algorithm the helper's answer names; Normaliz's own choice for an unknown name.
+StructureAlgorithm named_algorithm(const std::string& name) {
+    const int index = structure_algorithm_index(name.c_str());
+    return index < 0 ? StructureAlgorithm::library : static_cast<StructureAlgorithm>(index + 1);
 }
 
 // The helper's input: "flag m n", then each row of A followed by its right-hand side.
@@ -74,19 +87,7 @@ int memory_file(const std::string& text) {
     if (fd < 0) {
         return -1;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            close(fd);
-            return -1;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    if (lseek(fd, 0, SEEK_SET) != 0) {
+    if (!write_all(fd, text.data(), text.size()) || lseek(fd, 0, SEEK_SET) != 0) {
         close(fd);
         return -1;
     }
@@ -294,9 +295,7 @@ HelperOutcome parse_answer(const std::string& bytes, Size n, SolutionStructure& 
     }
     s.hilbert = hilbert;
     s.minimal = minimal;
-    s.algorithm = name == "dual"     ? StructureAlgorithm::dual
-                  : name == "primal" ? StructureAlgorithm::primal
-                                     : StructureAlgorithm::library;
+    s.algorithm = named_algorithm(name);
     return HelperOutcome::done;
 }
 
@@ -306,55 +305,59 @@ void set_structure_helper(const std::string& path) {
     helper_override() = path;
 }
 
-void abandon_structure() {
-    abandoned.store(true);
-}
-
 HelperOutcome run_structure_helper(const VectorArray& A, const Vector& b, int flag,
                                    StructureAlgorithm algorithm, int threads, double seconds,
-                                   SolutionStructure& s) {
-    return run_structure_helpers(A, b, flag, {algorithm}, threads, seconds, s);
+                                   const StructureAbandon& abandon, SolutionStructure& s) {
+    return run_structure_helpers(A, b, flag, {{algorithm, threads, 0}}, seconds, abandon, s);
 }
 
 HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int flag,
-                                    const std::vector<StructureAlgorithm>& algorithms, int threads,
-                                    double seconds, SolutionStructure& s) {
+                                    const std::vector<StagedRun>& staged, double seconds,
+                                    const StructureAbandon& abandon, SolutionStructure& s) {
     const std::string path =
         helper_override().empty() ? helper_program(kStructureHelperName) : helper_override();
     // After abandonment no run starts: `failed`, so that no caller tries again.
-    if (path.empty() || abandoned.load()) {
+    if (path.empty() || abandon.abandoned()) {
         return HelperOutcome::failed;
     }
     const std::string text = system_text(A, b, flag);
+    const auto start = Clock::now();
+    const auto deadline = start + duration(seconds);
     std::vector<Run> runs;
-    for (const StructureAlgorithm algorithm : algorithms) {
-        Run run = start_helper(path, text, algorithm, threads);
-        if (run.pid >= 0) {
-            runs.push_back(std::move(run));
-        }
-    }
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds));
+    std::size_t next = 0;
     HelperOutcome outcome = HelperOutcome::failed;
-    while (outcome != HelperOutcome::done && outcome != HelperOutcome::too_large &&
-           std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.fd >= 0; })) {
-        int wait_ms = kAbandonCheckMs;
-        if (seconds > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            wait_ms = static_cast<int>(std::min<long long>(left, kAbandonCheckMs));
+    while (outcome != HelperOutcome::done && outcome != HelperOutcome::too_large) {
+        bool active = std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.fd >= 0; });
+        // A run starts at its time, or at once when none runs (the earlier ones failed).
+        while (next < staged.size() &&
+               (!active || Clock::now() >= start + duration(staged[next].start_after))) {
+            Run run = start_helper(path, text, staged[next].algorithm, staged[next].threads);
+            ++next;
+            if (run.pid >= 0) {
+                runs.push_back(std::move(run));
+                active = true;
+            }
         }
-        if (abandoned.load() || wait_ms <= 0) {
+        if (!active) {
+            break;
+        }
+        if (abandon.abandoned() || (seconds > 0 && Clock::now() >= deadline)) {
             outcome = HelperOutcome::interrupted;
             break;
+        }
+        long long wait_ms = kAbandonCheckMs;
+        if (seconds > 0) {
+            wait_ms = std::min(wait_ms, milliseconds_until(deadline));
+        }
+        if (next < staged.size()) {
+            wait_ms =
+                std::min(wait_ms, milliseconds_until(start + duration(staged[next].start_after)));
         }
         std::vector<pollfd> ready;
         for (const Run& r : runs) {
             ready.push_back(pollfd{r.fd, static_cast<short>(r.fd >= 0 ? POLLIN : 0), 0});
         }
-        if (poll(ready.data(), ready.size(), wait_ms) <= 0) {
+        if (poll(ready.data(), ready.size(), static_cast<int>(std::max(wait_ms, 0LL))) <= 0) {
             continue;
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {

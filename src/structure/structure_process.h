@@ -22,25 +22,31 @@ enum class HelperOutcome { done, interrupted, failed, too_large };
 
 // One run of the helper on A x = b (flag != 0: inhomogeneous; A with at least one column) by
 // `algorithm` (not `none`) on `threads` threads, killed after `seconds` of wall time (0: no
-// limit). On `done` s holds the sorted rows and the algorithm whose result they are; else s
-// is left alone. The helper is started with posix_spawn, its standard error on /dev/null.
+// limit) or once `abandon` is abandoned (`interrupted`; `failed` at once when it already is).
+// On `done` s holds the sorted rows and the algorithm whose result they are; else s is left
+// alone. The helper is started with posix_spawn, its standard error on /dev/null.
 HelperOutcome run_structure_helper(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                                    StructureAlgorithm algorithm, int threads, double seconds,
-                                   SolutionStructure& s);
+                                   const StructureAbandon& abandon, SolutionStructure& s);
 
-// Runs one helper per algorithm side by side, each on `threads` threads, and takes the first
-// structure: `done` with s as above, `too_large` as soon as one finds such an entry,
-// `interrupted` at the time limit, `failed` when every one failed.
+// One run of run_structure_helpers: its algorithm (not `none`), its threads, and when it
+// starts, in seconds after the call.
+struct StagedRun {
+    StructureAlgorithm algorithm;
+    int threads;
+    double start_after;
+};
+
+// Runs one helper per entry of `staged`, each started at its time (or at once when every
+// earlier one has failed) and running beside the others, and takes the first structure:
+// `done` with s as above, `too_large` as soon as one finds such an entry, `interrupted` at the
+// time limit or on abandonment, `failed` when every one failed.
 HelperOutcome run_structure_helpers(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
-                                    const std::vector<StructureAlgorithm>& algorithms, int threads,
-                                    double seconds, SolutionStructure& s);
+                                    const std::vector<StagedRun>& staged, double seconds,
+                                    const StructureAbandon& abandon, SolutionStructure& s);
 
 // Uses the helper at `path` instead of the one found beside the program (the tests, whose
 // executables live elsewhere); empty: found beside the program again.
 void set_structure_helper(const std::string& path);
-
-// Ends the helper runs in progress (as interrupted) and makes later ones fail at once: for a
-// caller that has its answer without the structure. Callable from any thread.
-void abandon_structure();
 
 #endif

@@ -1,19 +1,22 @@
 #include "structure/structure_race.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <sstream>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 #include "engine/infeasibility.h"
 #include "engine/node_answers.h"
 #include "engine/placement.h"
 #include "runtime/progress.h"
 #include "structure/solution_structure.h"
-#include "structure/structure_process.h"
 
 using _4ti2_::Vector;
 using _4ti2_::VectorArray;
@@ -22,6 +25,30 @@ namespace {
 
 // How long the search without the structure runs alone before the structure's program starts.
 constexpr std::chrono::milliseconds kHelperDelay{50};
+
+// How much the race's search yields to the structure's program on one processor: that
+// program decides most races it is started in, and there the two share one processor.
+constexpr int kWalkNiceness = 10;
+
+// The search without the structure, run by `walk`, on one processor in a thread of its own
+// that yields to the structure's program (a thread's nice value cannot be lowered again).
+SearchStatus walk_beside(bool one_processor, const std::function<SearchStatus()>& walk) {
+    if (!one_processor) {
+        return walk();
+    }
+    SearchStatus found = SearchStatus::Stopped;
+    std::thread yielding([&] {
+        const auto self = static_cast<id_t>(gettid());
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, self);
+        if (errno == 0) {
+            setpriority(PRIO_PROCESS, self, nice + kWalkNiceness);
+        }
+        found = walk();
+    });
+    yielding.join();
+    return found;
+}
 
 // Reduced systems the count of "Hsize 1" lines may build beyond one per solution before the
 // walk takes over: a count that needs more costs more than the walk that gives the lines.
@@ -80,6 +107,11 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
     if (flag != 0 && proved_infeasible(A, b) != 0) {
         return SearchStatus::NoSolution;
     }
+    return race_with_structure(A, b, flag, threads, seconds, race, options, out);
+}
+
+SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int threads, double seconds,
+                                 bool race, const SearchOptions& options, std::list<Vector>& out) {
     progress_set_phase(ProgressPhase::structure);
     if (!race) {
         SolutionStructure structure;
@@ -87,6 +119,8 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
         return solve_structured(A, b, flag, structured, structure, options, out);
     }
     std::atomic<bool> structure_ended{false};
+    // This race's own: the structure of another solve running meanwhile goes on.
+    StructureAbandon abandon;
     SolutionStructure structure;
     bool structured = false;
     // The helper thread only starts the helper program and waits for it: no 4ti2 call. It
@@ -102,7 +136,7 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
                 return;
             }
         }
-        structured = solution_structure(A, b, flag, threads, seconds, structure) != 0;
+        structured = solution_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
         structure_ended.store(true);
     });
     std::ostringstream lines;
@@ -111,7 +145,9 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
     alone.hsize_output = &lines;
     alone.stop = &structure_ended;
     std::list<Vector> walked;
-    const SearchStatus found = fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
+    const SearchStatus found = walk_beside(options.workers <= 1, [&] {
+        return fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
+    });
     if (found != SearchStatus::Stopped) {
         // The search ended on its own: its answer is complete (or needs the exact redo).
         {
@@ -119,7 +155,7 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
             search_ended = true;
         }
         changed.notify_one();
-        abandon_structure();
+        abandon.abandon();
         helper.join();
         if (options.hsize_output != nullptr) {
             *options.hsize_output << lines.str();

@@ -25,4 +25,10 @@ SearchStatus solve_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int
                                   double seconds, bool race, const SearchOptions& options,
                                   std::list<_4ti2_::Vector>& out);
 
+// solve_with_structure without its proof of infeasibility, for a caller that has already tried
+// proved_infeasible on A x = b (the driver does, before it estimates the memory).
+SearchStatus race_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int threads,
+                                 double seconds, bool race, const SearchOptions& options,
+                                 std::list<_4ti2_::Vector>& out);
+
 #endif

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "groebner/Vector.h"
@@ -302,6 +303,54 @@ TEST(SolutionStructure, TimeLimitFailsAndLeavesLaterCallsWorking) {
         EXPECT_EQ(next.status, 1);
         EXPECT_EQ(next.hilbert, (Rows{{3, 2}}));
     }
+}
+
+// A token abandoned before the call ends it at once with 0; a call given another token
+// computes: abandonment belongs to the caller that holds the token.
+TEST(SolutionStructure, AbandonedTokenEndsOnlyItsOwnCalls) {
+    StructureAbandon abandoned;
+    abandoned.abandon();
+    SolutionStructure s;
+    EXPECT_EQ(solution_structure(mat({{2, -3}}), vec({0}), 0, 1, 10, abandoned, s), 0);
+    EXPECT_EQ(support::entries(s.hilbert), Rows{});
+    EXPECT_EQ(s.algorithm, StructureAlgorithm::none);
+    const StructureAbandon kept;
+    EXPECT_EQ(solution_structure(mat({{2, -3}}), vec({0}), 0, 1, 10, kept, s), 1);
+    EXPECT_EQ(support::entries(s.hilbert), (Rows{{3, 2}}));
+}
+
+// Two solves at once, as a library caller may run them: abandoning the one whose structure
+// takes hours (6x6 magic squares, without a time limit) ends it with 0, while the other gets
+// its structure, both during that solve and after its abandonment.
+TEST(SolutionStructure, AbandoningOneOfTwoSolvesLeavesTheOther) {
+    _4ti2_::VectorArray slow_a;
+    _4ti2_::Vector slow_b;
+    int slow_flag = 0;
+    _4ti2_::VectorArray a;
+    _4ti2_::Vector b;
+    int flag = 0;
+    if (!read_instance("h09_nmz_magic66", slow_a, slow_b, slow_flag) ||
+        !read_instance("h04_4ti2_magic44", a, b, flag)) {
+        GTEST_SKIP() << "no instances h09_nmz_magic66, h04_4ti2_magic44 in "
+                     << BRENVIK_BENCHMARKS_DIR;
+    }
+    StructureAbandon slow_token;
+    SolutionStructure slow_s;
+    int slow_status = -1;
+    std::thread slow([&] {
+        slow_status = solution_structure(slow_a, slow_b, slow_flag, 1, 0, slow_token, slow_s);
+    });
+    const StructureAbandon token;
+    SolutionStructure s;
+    EXPECT_EQ(solution_structure(a, b, flag, 1, 0, token, s), 1);
+    EXPECT_EQ(s.hilbert.get_number(), 20);
+    slow_token.abandon();
+    slow.join();
+    EXPECT_EQ(slow_status, 0);
+    EXPECT_EQ(slow_s.hilbert.get_number(), 0);
+    EXPECT_EQ(slow_s.algorithm, StructureAlgorithm::none);
+    EXPECT_EQ(solution_structure(a, b, flag, 1, 0, token, s), 1);
+    EXPECT_EQ(s.hilbert.get_number(), 20);
 }
 
 }  // namespace
