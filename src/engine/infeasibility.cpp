@@ -131,7 +131,7 @@ bool rationally_infeasible(const VectorArray& A, const Vector& b) {
             rhs[i] = -rhs[i];
         }
     }
-    Vector x;
+    Vector x(rows.get_size(), 0);
     return nonnegative_solution(rows, rhs, x) == 0;
 }
 

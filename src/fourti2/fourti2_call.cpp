@@ -32,7 +32,12 @@ DropBuffer drop;
 }  // namespace
 
 std::ostream& discarding_stream() {
-    static std::ostream stream(&drop);
+    // A stream in a failed state formats nothing: 4ti2's progress costs no number conversions.
+    static std::ostream& stream = []() -> std::ostream& {
+        static std::ostream s(&drop);
+        s.setstate(std::ios::badbit);
+        return s;
+    }();
     return stream;
 }
 

@@ -42,7 +42,7 @@ int widest_nonnegative_kernel_vector(const VectorArray& rows, Index free, const 
     Vector b(m + 1, 0);
     b[m] = 1;
     Vector w(n, 0);
-    Vector x;
+    Vector x(width, 0);
     for (Index j = 0; j < n; ++j) {
         if (j == free || w[j] != 0 || skip[j] != 0) {
             continue;

@@ -1,6 +1,7 @@
 #include "numeric/exact_simplex.h"
 
-#include "datman.h"
+#include <cassert>
+
 #include "numeric/checked_arithmetic.h"
 #include "numeric/integer_tableau.h"
 
@@ -15,6 +16,7 @@ using _4ti2_::VectorArray;
 int nonnegative_solution(const VectorArray& A, const Vector& b, Vector& x) {
     const Index m = A.get_number();
     const Index n = A.get_size();
+    assert(x.get_size() == n);
     const Index rhs = n + m;  // columns: n structural, m artificial, the right-hand side
     std::vector<std::vector<IntegerType>> t(m + 1, std::vector<IntegerType>(rhs + 1, 0));
     std::vector<Index> basic(m, 0);
@@ -80,12 +82,13 @@ int nonnegative_solution(const VectorArray& A, const Vector& b, Vector& x) {
     if (t[m][rhs] != 0) {
         return 0;
     }
-    Vector y(n, 0);
+    for (Index j = 0; j < n; ++j) {
+        x[j] = 0;
+    }
     for (Index i = 0; i < m; ++i) {
         if (basic[i] < n) {
-            y[basic[i]] = t[i][rhs];
+            x[basic[i]] = t[i][rhs];
         }
     }
-    replace_vector(x, y);
     return 1;
 }
