@@ -19,6 +19,8 @@ namespace {
 // Wall time granted to Normaliz for the solution structure before the search goes on without.
 constexpr double kStructureSeconds = 60;
 constexpr int kStructureUnknowns = 12;
+// Systems with fewer unknowns run the search beside the structure, and the first answer wins.
+constexpr int kRaceUnknowns = 24;
 // Two seconds: the structures of the benchmark's 3x11 systems take about 0.5 s on one thread,
 // and more than one second where other processes share the processors.
 constexpr double kSmallStructureSeconds = 2;
@@ -135,10 +137,12 @@ SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
     if (seconds <= 0) {
         return fibre_solve(A, b, flag, nullptr, nullptr, solutions, options);
     }
-    // Where 4ti2 can stall on large entries the structure is awaited: no call into it can be
-    // stopped.
+    // Where 4ti2 can stall, on large entries or on many unknowns, the structure is awaited: no
+    // call into it can be stopped, and the search's first one can take minutes there (36 x 56
+    // pet: 4ti2's basis at the root takes minutes, the structure under a second).
+    const bool race = A.get_size() < kRaceUnknowns && !has_large_entries(A, b);
     return race_with_structure(A, b, flag, std::min(options.workers, kStructureThreads), seconds,
-                               !has_large_entries(A, b), options, solutions);
+                               race, options, solutions);
 }
 
 #ifndef _4ti2_GMP_
