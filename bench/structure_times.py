@@ -74,6 +74,8 @@ def main():
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--limit", type=float, default=60, help="seconds per run")
     parser.add_argument("--no-normaliz", action="store_true")
+    parser.add_argument("--algorithms", default="dual,primal,library",
+                        help="the helper's algorithms to time (empty: none)")
     parser.add_argument("folders", nargs="+")
     args = parser.parse_args()
     for folder in map(pathlib.Path, args.folders):
@@ -81,7 +83,7 @@ def main():
         b = read_matrix(folder / "system.rhs")[0]
         text = helper_input(A, b)
         parts = [helper_run(args.helper, a, args.threads, text, args.runs, args.limit)
-                 for a in ("dual", "primal", "library")]
+                 for a in args.algorithms.split(",") if a]
         if not args.no_normaliz:
             with tempfile.TemporaryDirectory() as work:
                 project = pathlib.Path(work) / "system"
