@@ -78,11 +78,7 @@ class Splitter {
         : H_(H), parts_(parts), budget_(budget), width_(H.get_size()) {
         // last_cover[t]: the last part with a positive amount of target t.
         last_cover_.assign(targets, -1);
-        part_totals_.assign(parts.size(), 0);
         for (std::size_t p = 0; p < parts.size(); ++p) {
-            for (Index j = 0; j < width_; ++j) {
-                part_totals_[p] += widen(H[parts[p].row][j]);
-            }
             for (std::size_t t = 0; t < targets; ++t) {
                 if (parts[p].amount[t] > 0) {
                     last_cover_[t] = static_cast<long>(p);
@@ -91,14 +87,9 @@ class Splitter {
         }
     }
 
-    // Extends `sum` (its entries adding up to `total`) by parts from index `from` on until
-    // `remaining` is used up.
+    // Extends `sum` by parts from index `from` on until `remaining` is used up.
     void extend(std::size_t from, std::vector<IntegerType>& remaining,
-                std::vector<IntegerType>& sum, WideInteger total) {
-        // Rows of H are nonnegative: a sum already above the best one's degree stays above it.
-        if (!best_.empty() && total > best_total_) {
-            return;
-        }
+                std::vector<IntegerType>& sum) {
         if (over_ || ++steps_ > budget_) {
             over_ = true;
             return;
@@ -110,7 +101,6 @@ class Splitter {
         if (open == remaining.size()) {
             if (best_.empty() || degree_less(sum.data(), best_.data(), width_)) {
                 best_ = sum;
-                best_total_ = total;
             }
             return;
         }
@@ -131,7 +121,7 @@ class Splitter {
             for (std::size_t t = 0; t < remaining.size(); ++t) {
                 remaining[t] -= part.amount[t];
             }
-            extend(p, remaining, sum, total + part_totals_[p]);
+            extend(p, remaining, sum);
             for (std::size_t t = 0; t < remaining.size(); ++t) {
                 remaining[t] += part.amount[t];
             }
@@ -168,9 +158,7 @@ class Splitter {
     long steps_ = 0;
     bool over_ = false;
     std::vector<long> last_cover_;
-    std::vector<WideInteger> part_totals_;
     std::vector<IntegerType> best_;
-    WideInteger best_total_ = 0;
 };
 
 // Replaces x by the entries of `point` at the columns that are not fixed, in order.
@@ -311,11 +299,7 @@ int fixed_least_point(const VectorArray* M, const std::vector<int>& minimal_rows
                 sum[static_cast<std::size_t>(j)] = (*M)[m.row][j];
             }
         }
-        WideInteger total = 0;
-        for (const IntegerType& e : sum) {
-            total += widen(e);
-        }
-        splitter.extend(0, remaining, sum, total);
+        splitter.extend(0, remaining, sum);
         if (splitter.over()) {
             return -1;
         }
