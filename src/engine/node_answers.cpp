@@ -1,5 +1,6 @@
 #include "engine/node_answers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,18 +23,30 @@ struct StructureNodes {
     bool has_minimal = false;
     SupportRows supports;
 
-    // Per column j, the rows with entry j nonzero, as bits: row r at word j * words + r / 64.
+    // Per column j, the rows with entry j nonzero, as bits: row r at word j * words + r / 64;
+    // and the rows whose entry j exceeds each of its smallest distinct positive values.
     struct ColumnRows {
         std::size_t words = 0;
         std::vector<std::uint64_t> bits;
+        // levels[j]: entry j's distinct positive values, ascending, at most kLevels of them;
+        // above[j][l]: the rows whose entry j exceeds levels[j][l], `words` words.
+        std::vector<std::vector<IntegerType>> levels;
+        std::vector<std::vector<std::uint64_t>> above;
+        // capped[j]: column j has more distinct positive values than levels[j] holds.
+        std::vector<char> capped;
     };
+    static constexpr std::size_t kLevels = 64;
     ColumnRows h_columns;
     ColumnRows m_columns;
 
     static ColumnRows column_rows(const VectorArray& rows) {
         ColumnRows index;
+        const auto n = static_cast<std::size_t>(rows.get_size());
         index.words = static_cast<std::size_t>(rows.get_number() + 63) / 64;
-        index.bits.assign(static_cast<std::size_t>(rows.get_size()) * index.words, 0);
+        index.bits.assign(n * index.words, 0);
+        index.levels.assign(n, {});
+        index.above.assign(n, {});
+        index.capped.assign(n, 0);
         for (Index r = 0; r < rows.get_number(); ++r) {
             for (Index j = 0; j < rows.get_size(); ++j) {
                 if (rows[r][j] != 0) {
@@ -42,7 +55,52 @@ struct StructureNodes {
                 }
             }
         }
+        for (std::size_t j = 0; j < n; ++j) {
+            std::vector<IntegerType> values;
+            for (Index r = 0; r < rows.get_number(); ++r) {
+                if (rows[r][static_cast<Index>(j)] > 0) {
+                    values.push_back(rows[r][static_cast<Index>(j)]);
+                }
+            }
+            std::sort(values.begin(), values.end());
+            values.erase(std::unique(values.begin(), values.end()), values.end());
+            index.capped[j] = values.size() > kLevels ? 1 : 0;
+            values.resize(std::min(values.size(), kLevels));
+            std::vector<std::uint64_t>& above = index.above[j];
+            above.assign(values.size() * index.words, 0);
+            for (Index r = 0; r < rows.get_number(); ++r) {
+                const IntegerType e = rows[r][static_cast<Index>(j)];
+                for (std::size_t l = 0; l < values.size() && values[l] < e; ++l) {
+                    above[l * index.words + static_cast<std::size_t>(r) / 64] |= std::uint64_t{1}
+                                                                                 << (r % 64);
+                }
+            }
+            index.levels[j] = std::move(values);
+        }
         return index;
+    }
+
+    // The rows whose entry j may exceed v, as `words` words, and whether each of them does:
+    // exact unless v lies at or beyond the last level of a capped column, when the rows above
+    // that level are to be checked one by one.
+    static const std::uint64_t* exceeding(const ColumnRows& index, std::size_t j,
+                                          const IntegerType& v, bool& exact) {
+        const std::vector<IntegerType>& levels = index.levels[j];
+        exact = true;
+        if (v <= 0) {
+            // Entries are nonnegative: above 0 are the nonzero rows (v < 0 keeps no row, as the
+            // caller checks separately).
+            return &index.bits[j * index.words];
+        }
+        // The last level not above v: the rows above it are those above v, as no entry lies
+        // strictly between two levels.
+        const auto next = std::upper_bound(levels.begin(), levels.end(), v);
+        if (next == levels.begin()) {
+            return &index.bits[j * index.words];
+        }
+        const auto l = static_cast<std::size_t>(next - levels.begin()) - 1;
+        exact = !(index.capped[j] != 0 && next == levels.end());
+        return &index.above[j][l * index.words];
     }
 
     // The rows, ascending, whose entries on the fixed columns are at most their values; with
@@ -54,26 +112,40 @@ struct StructureNodes {
         if (index.words == 0) {
             return kept;
         }
-        std::vector<std::uint64_t> touched(index.words, 0);
+        std::vector<std::uint64_t> excluded(index.words, 0);
+        std::vector<std::uint64_t> unsure(index.words, 0);
+        std::vector<Index> unsure_columns;
         for (const Index j : fixed) {
-            const std::uint64_t* column = &index.bits[static_cast<std::size_t>(j) * index.words];
+            const auto column = static_cast<std::size_t>(j);
+            if (values != nullptr && (*values)[column] < 0) {
+                return kept;
+            }
+            bool exact = true;
+            const std::uint64_t* over = values == nullptr
+                                            ? &index.bits[column * index.words]
+                                            : exceeding(index, column, (*values)[column], exact);
+            std::uint64_t* into = exact ? excluded.data() : unsure.data();
             for (std::size_t w = 0; w < index.words; ++w) {
-                touched[w] |= column[w];
+                into[w] |= over[w];
+            }
+            if (!exact) {
+                unsure_columns.push_back(j);
             }
         }
         kept.reserve(static_cast<std::size_t>(rows.get_number()));
         for (std::size_t w = 0; w < index.words; ++w) {
             const std::size_t first = w * 64;
             const std::size_t left = static_cast<std::size_t>(rows.get_number()) - first;
-            std::uint64_t keep = ~touched[w];
+            std::uint64_t keep = ~(excluded[w] | unsure[w]);
             if (left < 64) {
                 keep &= (std::uint64_t{1} << left) - 1;
             }
-            for (std::uint64_t t = values != nullptr ? touched[w] : 0; t != 0; t &= t - 1) {
+            for (std::uint64_t t = unsure[w] & ~excluded[w]; t != 0; t &= t - 1) {
                 const auto r = static_cast<Index>(first) + __builtin_ctzll(t);
                 bool fits = true;
-                for (std::size_t f = 0; f < fixed.size() && fits; ++f) {
-                    fits = rows[r][fixed[f]] <= (*values)[static_cast<std::size_t>(fixed[f])];
+                for (std::size_t f = 0; f < unsure_columns.size() && fits; ++f) {
+                    const Index j = unsure_columns[f];
+                    fits = rows[r][j] <= (*values)[static_cast<std::size_t>(j)];
                 }
                 if (fits) {
                     keep |= t & -t;

@@ -32,8 +32,11 @@ std::map<libnormaliz::InputType, BigRows> cone_input(const BigRows& A,
 
 // True when the primal algorithm can be believed on the cone (see primal_algorithm_trusted).
 // A triangulation uses the extreme rays, and for an inhomogeneous system the vertices of the
-// polyhedron (their denominator the homogenizing coordinate), in Normaliz's ambient
-// coordinates; its internal lattice is an integral one.
+// polyhedron (their denominator the homogenizing coordinate). Normaliz triangulates them in
+// the coordinates of its sublattice (for this pointed cone, the integral points of the cone's
+// linear span), where a simplex's volume is the absolute value of the determinant of its
+// generators' coordinates; Hadamard's bound on those coordinates is as valid as on the ambient
+// ones (that lattice is integral), and often much smaller: either bound may decide.
 bool trusted_for_primal(Cone& cone, bool inhomogeneous) {
     libnormaliz::ConeProperties goals(libnormaliz::ConeProperty::ExtremeRays);
     if (inhomogeneous) {
@@ -48,8 +51,13 @@ bool trusted_for_primal(Cone& cone, bool inhomogeneous) {
     if (generators.empty()) {
         return true;
     }
-    const std::size_t dim = libnormaliz::Matrix<mpz_class>(generators).rank();
-    return primal_algorithm_trusted(generators, dim);
+    const libnormaliz::Matrix<mpz_class> ambient(generators);
+    const std::size_t dim = ambient.rank();
+    if (primal_algorithm_trusted(generators, dim)) {
+        return true;
+    }
+    const BigRows internal = cone.getSublattice().to_sublattice(ambient).get_elements();
+    return primal_algorithm_trusted(internal, dim);
 }
 
 // The first n entries of each row.
@@ -134,10 +142,12 @@ bool algorithm_from_name(const std::string& name, NormalizAlgorithm& algorithm) 
 
 bool normaliz_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
                         bool inhomogeneous, NormalizAlgorithm requested, NormalizStructure& s) {
-    // libnormaliz 3.9.4 loses the Hilbert basis elements of a simplex whose volume exceeds
-    // 10^7 once its bottom decomposition is off (fixed in Normaliz 3.11.0). So a triangulation
-    // is believed only when the extreme rays show that no simplex of it can be that large;
-    // otherwise the dual algorithm answers, which does not triangulate. Normaliz's own choice
+    postpone_no_simplex();
+    // libnormaliz 3.9.4 can lose the Hilbert basis elements of a simplex it postpones (fixed
+    // in Normaliz 3.11.0). With the bound raised, only a simplex above kPostponedSimplexVolume
+    // is postponed, so a triangulation is believed only when the extreme rays show that no
+    // simplex of it can be that large; otherwise the dual algorithm answers, which does not
+    // triangulate. Normaliz's own choice
     // for an inhomogeneous system is first asked to project and lift, which does not
     // triangulate either (an unbounded polyhedron refuses it); an assertion that its 3.9.4
     // can fail there ends the helper, and the caller turns to the dual algorithm.

@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <functional>
 
+namespace libnormaliz {
+// Defined in libnormaliz's simplex.cpp and exported, but declared in none of its headers.
+extern long SimplexParallelEvaluationBound;
+}  // namespace libnormaliz
+
+void postpone_no_simplex() {
+    libnormaliz::SimplexParallelEvaluationBound = std::numeric_limits<long>::max();
+}
+
 mpz_class squared_simplex_volume_bound(const std::vector<std::vector<mpz_class>>& generators,
                                        std::size_t dim) {
     std::vector<mpz_class> norms;

@@ -5,12 +5,21 @@
 
 #include <cstddef>
 #include <gmpxx.h>
+#include <limits>
 #include <vector>
 
-// The volume above which libnormaliz 3.9.4 postpones a simplex of its primal algorithm for a
-// parallel evaluation (SimplexParallelEvaluationBound / 10). Once its bottom decomposition is
-// off, the postponed simplex is never evaluated and its Hilbert basis elements are lost.
-constexpr long kPostponedSimplexVolume = 10000000;
+// libnormaliz 3.9.4 postpones a simplex of its primal algorithm whose volume exceeds
+// SimplexParallelEvaluationBound / 10 for a parallel evaluation, which may subdivide it by
+// bottom points. The subsimplices are evaluated after the postponed ones, when a subsimplex
+// above that volume is postponed again and never evaluated: its Hilbert basis elements are
+// lost. postpone_no_simplex raises the bound to its largest value, so that only a simplex
+// above this volume is postponed (none that the enumeration of its points could handle).
+constexpr long kPostponedSimplexVolume = std::numeric_limits<long>::max() / 10;
+
+// Sets libnormaliz's SimplexParallelEvaluationBound to the largest long: no simplex of volume
+// at most kPostponedSimplexVolume is postponed, nor subdivided, so none is lost. Process-wide;
+// called before every computation of the structure.
+void postpone_no_simplex();
 
 // The square of an upper bound on the volume, relative to any integral lattice containing
 // them, of every simplex spanned by `dim` of the nonzero integral `generators`: the product of
@@ -21,7 +30,8 @@ mpz_class squared_simplex_volume_bound(const std::vector<std::vector<mpz_class>>
 
 // True when no simplex of a triangulation of the `dim`-dimensional cone spanned by
 // `generators`, nor of a subdivision inside one, can have a volume above
-// kPostponedSimplexVolume: the primal algorithm cannot lose a postponed simplex there.
+// kPostponedSimplexVolume: after postpone_no_simplex, the primal algorithm postpones no
+// simplex there and so loses none.
 bool primal_algorithm_trusted(const std::vector<std::vector<mpz_class>>& generators,
                               std::size_t dim);
 

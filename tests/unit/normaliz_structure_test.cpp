@@ -1,5 +1,6 @@
 #include "structure/normaliz_structure.h"
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -7,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "structure/primal_trust.h"
+
+namespace libnormaliz {
+extern long SimplexParallelEvaluationBound;
+}  // namespace libnormaliz
 
 namespace {
 
@@ -86,11 +91,20 @@ const TrustCase kTrust[] = {
     {"SmallCone", {{2, 1, -3}}, {0}, false, true},
     {"SmallPolytope", {{1, 1}}, {2}, true, true},
     // x + y = N z: the simplex spanned by (N, 0, 1) and (0, N, 1) has volume N = 2 * 10^7 in
-    // the lattice of solutions, so that 3.9.4 would postpone it.
-    {"LargeSimplex", {{1, 1, -20000000}}, {0}, false, false},
-    {"LargePolytope", {{1, 1}}, {20000000}, true, false},
-    // Rays of norm 10^3.5 or so in a three-dimensional cone: their product passes the volume.
-    {"ManyModerateRays", {{1, 1, 1, -3000}}, {0}, false, false},
+    // the lattice of solutions, which 3.9.4 would postpone at its own bound; at the raised
+    // bound it is evaluated at once.
+    {"LargeSimplex", {{1, 1, -20000000}}, {0}, false, true},
+    {"LargePolytope", {{1, 1}}, {20000000}, true, true},
+    {"ManyModerateRays", {{1, 1, 1, -3000}}, {0}, false, true},
+    // x1 + x2 + x3 + x4 = 10^6 x5: the simplex of the four rays has volume 10^18, above the
+    // raised bound, so that no bound can keep it below.
+    {"HugeSimplex", {{1, 1, 1, 1, -1000000}}, {0}, false, false},
+    // Rays of norm about 2^31 in both the ambient and the lattice's coordinates.
+    {"LongRaysInBothCoordinates",
+     {{2147483647, 2147483646, -1, 0, 0}, {0, 0, 2147483647, -2147483646, -1}},
+     {0, 0},
+     false,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Systems, PrimalTrust, testing::ValuesIn(kTrust),
@@ -98,14 +112,15 @@ INSTANTIATE_TEST_SUITE_P(Systems, PrimalTrust, testing::ValuesIn(kTrust),
                              return info.param.name;
                          });
 
-// Asked for the primal algorithm where it cannot be believed, the dual one answers; where it
-// can, the primal one does. Both give the structure.
-TEST(NormalizStructure, PrimalOnlyWhereTrusted) {
+// Asked for the primal algorithm or Normaliz's own choice where they can be believed, they
+// answer, with the whole structure.
+TEST(NormalizStructure, PrimalWhereTrusted) {
     NormalizStructure s;
-    // x = 2^31 y, y = 2^31 z: one extreme ray, of norm above 2^62.
+    // x = 2^31 y, y = 2^31 z: one extreme ray, of norm above 2^62, but a single simplex of
+    // volume 1 in the lattice's coordinates.
     ASSERT_TRUE(normaliz_structure(rows({{1, -2147483648LL, 0}, {0, 1, -2147483648LL}}),
                                    entries({0, 0}), 3, false, NormalizAlgorithm::primal, s));
-    EXPECT_EQ(s.algorithm, NormalizAlgorithm::dual);
+    EXPECT_EQ(s.algorithm, NormalizAlgorithm::primal);
     EXPECT_EQ(s.hilbert, rows({{4611686018427387904LL, 2147483648LL, 1}}));
     EXPECT_EQ(s.minimal, BigRows{});
     ASSERT_TRUE(
@@ -117,6 +132,21 @@ TEST(NormalizStructure, PrimalOnlyWhereTrusted) {
                                    NormalizAlgorithm::primal, s));
     EXPECT_EQ(s.algorithm, NormalizAlgorithm::primal);
     EXPECT_EQ(s.hilbert.size(), 3U);
+}
+
+// N x1 = (N - 1) x2 + x3 with N = 1.2 * 10^7: a two-dimensional cone whose one simplex, spanned
+// by (1, 0, N) and (N - 1, N, 0), has volume N, above the 10^7 at which libnormaliz 3.9.4
+// postpones a simplex and may lose the elements of its subdivision. Believed now, the primal
+// algorithm must give the whole Hilbert basis: the two rays and (1, 1, 1), as the cone's
+// continued fraction shows.
+TEST(NormalizStructure, PrimalCompleteAboveThePostponedVolume) {
+    NormalizStructure s;
+    ASSERT_TRUE(normaliz_structure(rows({{12000000, -11999999, -1}}), entries({0}), 3, false,
+                                   NormalizAlgorithm::primal, s));
+    EXPECT_EQ(s.algorithm, NormalizAlgorithm::primal);
+    EXPECT_EQ(s.hilbert, rows({{1, 0, 12000000}, {1, 1, 1}, {11999999, 12000000, 0}}));
+    // The computation ran with the bound raised: no simplex of such a volume was postponed.
+    EXPECT_EQ(libnormaliz::SimplexParallelEvaluationBound, std::numeric_limits<long>::max());
 }
 
 // Entries beyond 64 bits come through whole: x = 2^40 y, y = 2^40 z.

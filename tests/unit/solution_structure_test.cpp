@@ -110,14 +110,14 @@ const Case kCases[] = {
     {"ZeroRow", mat({{1, -1}, {0, 0}}), vec({0, 0}), 0, {{1, 1}}, {}},
     {"OnlyZero", mat({{1, 1}}), vec({0}), 0, {}, {}},
     {"NoEquations", mat({}, 2), vec({}), 0, {{0, 1}, {1, 0}}, {}},
-    // Entries up to 2^62: x = 2^31 y, y = 2^31 z.
+    // Entries up to 2^62: x = 2^31 y, y = 2^31 z; one simplex, of volume 1 in its lattice, so
+    // that every algorithm answers.
     {"LargeEntries",
      mat({{1, -2147483648LL, 0}, {0, 1, -2147483648LL}}),
      vec({0, 0}),
      0,
      {{4611686018427387904LL, 2147483648LL, 1}},
-     {},
-     true},
+     {}},
     {"Bounded", mat({{1, 1}}), vec({2}), 1, {}, {{0, 2}, {1, 1}, {2, 0}}},
     {"OneMinimal", mat({{1, -1}}), vec({1}), 1, {{1, 1}}, {{1, 0}}},
     {"TwoMinimal", mat({{1, 1, -1}}), vec({1}), 1, {{0, 1, 1}, {1, 0, 1}}, {{0, 1, 0}, {1, 0, 0}}},
