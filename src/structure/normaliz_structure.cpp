@@ -117,29 +117,6 @@ Computed compute_structure(const BigRows& A, const std::vector<mpz_class>& b, st
 
 }  // namespace
 
-std::string algorithm_name(NormalizAlgorithm algorithm) {
-    switch (algorithm) {
-        case NormalizAlgorithm::dual:
-            return "dual";
-        case NormalizAlgorithm::primal:
-            return "primal";
-        case NormalizAlgorithm::library:
-            return "library";
-    }
-    return "";
-}
-
-bool algorithm_from_name(const std::string& name, NormalizAlgorithm& algorithm) {
-    for (const NormalizAlgorithm a :
-         {NormalizAlgorithm::dual, NormalizAlgorithm::primal, NormalizAlgorithm::library}) {
-        if (name == algorithm_name(a)) {
-            algorithm = a;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool normaliz_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
                         bool inhomogeneous, NormalizAlgorithm requested, NormalizStructure& s) {
     postpone_no_simplex();

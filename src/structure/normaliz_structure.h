@@ -13,11 +13,6 @@ using BigRows = std::vector<std::vector<mpz_class>>;
 // own choice.
 enum class NormalizAlgorithm { dual, primal, library };
 
-// The algorithm's name as the helper's command line and answer spell it ("dual", "primal",
-// "library"), and back; false for an unknown name.
-std::string algorithm_name(NormalizAlgorithm algorithm);
-bool algorithm_from_name(const std::string& name, NormalizAlgorithm& algorithm);
-
 // The structure of A x = b, x >= 0, in exact integers: `hilbert` the minimal nonzero
 // nonnegative solutions of A x = 0, `minimal` (inhomogeneous only) those of A x = b, rows of
 // one entry per unknown in Normaliz's order; `algorithm` the one whose result this is.
