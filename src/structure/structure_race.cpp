@@ -15,6 +15,7 @@
 #include "engine/infeasibility.h"
 #include "engine/node_answers.h"
 #include "engine/placement.h"
+#include "fourti2/thread_setup.h"
 #include "runtime/progress.h"
 #include "structure/solution_structure.h"
 
@@ -37,7 +38,10 @@ SearchStatus walk_beside(bool one_processor, const std::function<SearchStatus()>
         return walk();
     }
     SearchStatus found = SearchStatus::Stopped;
+    // GLPK's settings are per thread: without this one's, its messages reach standard output.
+    const Fourti2ThreadSetup setup = fourti2_thread_setup();
     std::thread yielding([&] {
+        setup.start();
         const auto self = static_cast<id_t>(gettid());
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, self);
@@ -45,6 +49,7 @@ SearchStatus walk_beside(bool one_processor, const std::function<SearchStatus()>
             setpriority(PRIO_PROCESS, self, nice + kWalkNiceness);
         }
         found = walk();
+        setup.end();
     });
     yielding.join();
     return found;

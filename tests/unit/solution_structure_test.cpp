@@ -1,6 +1,7 @@
 #include "structure/solution_structure.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <list>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "engine/fibre_search.h"
 #include "inpout.h"
 #include "structure/structure_process.h"
+#include "structure/structure_race.h"
 #include "structure_helper.h"
 #include "support.h"
 
@@ -351,6 +353,29 @@ TEST(SolutionStructure, AbandoningOneOfTwoSolvesLeavesTheOther) {
     EXPECT_EQ(slow_s.algorithm, StructureAlgorithm::none);
     EXPECT_EQ(solution_structure(a, b, flag, 1, 0, token, s), 1);
     EXPECT_EQ(s.hilbert.get_number(), 20);
+}
+
+// On one worker the race's search runs in a thread of its own; GLPK, which 4ti2 calls there,
+// keeps its terminal setting per thread, and its messages must not reach standard output.
+TEST(StructureRace, OneWorkerWritesNothingOnStandardOutput) {
+    support::silence_4ti2();
+    std::istringstream text(
+        "0 -1 1 2 3 1 2 2 0 2 = 21, 2 -3 0 0 2 2 2 3 1 0 = 16, 0 2 -3 0 3 -2 -2 0 -3 2 = 4.");
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+    ASSERT_EQ(read_long_equations(text, A, b, flag), 1);
+    SearchOptions options;
+    options.workers = 1;
+    std::list<_4ti2_::Vector> solutions;
+    SearchStatus status = SearchStatus::Stopped;
+    const support::Captured c = support::capture([&] {
+        status = race_with_structure(A, b, flag, 1, 2, true, options, solutions);
+        std::fflush(stdout);
+    });
+    EXPECT_EQ(status, SearchStatus::Solved);
+    EXPECT_FALSE(solutions.empty());
+    EXPECT_EQ(c.out, "");
 }
 
 }  // namespace
