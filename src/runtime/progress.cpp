@@ -25,6 +25,11 @@ std::atomic<std::uint64_t> nodes{0};
 std::atomic<std::uint64_t> solutions{0};
 std::atomic<std::uint64_t> placed_total{0};
 std::atomic<ProgressPhase> phase{ProgressPhase::search};
+// The engine's cuts while it computes the structure; no cuts: computed elsewhere.
+std::atomic<std::uint64_t> structure_cut{0};
+std::atomic<std::uint64_t> structure_cuts{0};
+std::atomic<std::uint64_t> structure_elements{0};
+std::atomic<std::uint64_t> structure_candidates{0};
 
 // Handshake between the reporter and whoever erases the line: the reporter raises `drawing`,
 // then looks at `stopping`; the eraser raises `stopping`, then waits for `drawing` to fall.
@@ -54,6 +59,20 @@ std::size_t format_line(char* line, std::size_t capacity, Clock::duration elapse
     int length = 0;
     switch (phase.load(std::memory_order_relaxed)) {
         case ProgressPhase::structure:
+            if (structure_cuts.load(std::memory_order_relaxed) != 0) {
+                length = std::snprintf(
+                    line, capacity,
+                    "\restructura de soluciones: corte %llu de %llu  elementos: %llu  "
+                    "candidatos: %llu  tiempo: %lld:%02lld:%02lld\033[K",
+                    static_cast<unsigned long long>(structure_cut.load(std::memory_order_relaxed)),
+                    static_cast<unsigned long long>(structure_cuts.load(std::memory_order_relaxed)),
+                    static_cast<unsigned long long>(
+                        structure_elements.load(std::memory_order_relaxed)),
+                    static_cast<unsigned long long>(
+                        structure_candidates.load(std::memory_order_relaxed)),
+                    hours, minutes, rest);
+                break;
+            }
             length = std::snprintf(line, capacity,
                                    "\restructura de soluciones  tiempo: %lld:%02lld:%02lld\033[K",
                                    hours, minutes, rest);
@@ -88,7 +107,7 @@ void report(const Clock::time_point start) {
             continue;
         }
         next = now + redraw;
-        char line[128] = {};
+        char line[192] = {};
         const std::size_t length = format_line(line, sizeof line, now - start);
         drawing.store(true);
         if (!stopping.load()) {
@@ -159,6 +178,14 @@ void progress_set_phase(ProgressPhase p) {
     phase.store(p, std::memory_order_relaxed);
 }
 
+void progress_set_structure(std::uint64_t cut, std::uint64_t cuts, std::uint64_t elements,
+                            std::uint64_t candidates) {
+    structure_cut.store(cut, std::memory_order_relaxed);
+    structure_elements.store(elements, std::memory_order_relaxed);
+    structure_candidates.store(candidates, std::memory_order_relaxed);
+    structure_cuts.store(cuts, std::memory_order_relaxed);
+}
+
 void progress_set_placed(std::uint64_t placed, std::uint64_t total) {
     placed_total.store(total, std::memory_order_relaxed);
     solutions.store(placed, std::memory_order_relaxed);
@@ -168,6 +195,7 @@ void progress_start() {
     nodes.store(0, std::memory_order_relaxed);
     solutions.store(0, std::memory_order_relaxed);
     phase.store(ProgressPhase::search, std::memory_order_relaxed);
+    structure_cuts.store(0, std::memory_order_relaxed);
     if (reporter != nullptr || isatty(STDERR_FILENO) == 0) {
         return;
     }

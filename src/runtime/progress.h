@@ -18,6 +18,10 @@ void progress_set_solutions(std::uint64_t n);
 // (the default), the solution structure, or the placing of its solutions (k of N).
 enum class ProgressPhase { search, structure, placing };
 void progress_set_phase(ProgressPhase phase);
+// Sets the engine's cut (1 ... cuts), its elements and its waiting candidates, shown in the
+// structure phase; cuts 0: the structure is computed elsewhere and shown without them.
+void progress_set_structure(std::uint64_t cut, std::uint64_t cuts, std::uint64_t elements,
+                            std::uint64_t candidates);
 // Sets the solutions placed so far and their number, in the placing phase.
 void progress_set_placed(std::uint64_t placed, std::uint64_t total);
 

@@ -8,9 +8,10 @@
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
-// How Normaliz computed a structure: its dual algorithm, its primal one (a triangulation of the
-// cone) or its own choice; `none` when Normaliz was not run or failed.
-enum class StructureAlgorithm { none, dual, primal, library };
+// How a structure was computed: by Normaliz's dual algorithm, its primal one (a triangulation
+// of the cone) or its own choice, or by this process's own engine; `none` when nothing
+// computed it.
+enum class StructureAlgorithm { none, dual, primal, library, engine };
 
 // The nonnegative integer solutions of A x = b: every one is an element of `minimal` (or 0 for a
 // homogeneous system) plus a nonnegative integer combination of `hilbert`. Rows of both arrays

@@ -1,0 +1,120 @@
+// structure_engine SYSTEM [--threads N] [--order given|norm|pairs] [--compare ALGORITHM]
+//                         [--seconds S]:
+// the engine's structure of the system in SYSTEM (the project's equation format), timed, with
+// its counters; --compare also computes it by the helper program's ALGORITHM (dual, primal or
+// library, on the same threads) and checks that both are the same sets. Built with the project
+// (target structure_engine); the helper is the one beside it.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "hilbert/engine_structure.h"
+#include "inpout.h"
+#include "structure/structure_algorithm.h"
+#include "structure/structure_process.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool same_rows(const _4ti2_::VectorArray& a, const _4ti2_::VectorArray& b) {
+    if (a.get_number() != b.get_number()) {
+        return false;
+    }
+    for (_4ti2_::Index i = 0; i < a.get_number(); ++i) {
+        if (!(a[i] == b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: structure_engine SYSTEM [--threads N] [--order given|norm|pairs] "
+                   "[--compare dual|primal|library] [--seconds S]\n",
+                   stderr);
+        return 2;
+    }
+    EngineOptions options;
+    std::string compare;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--threads") {
+            options.threads = std::atoi(value.c_str());
+        } else if (option == "--seconds") {
+            options.seconds = std::atof(value.c_str());
+        } else if (option == "--order") {
+            options.order = value == "given"  ? hilbert::CutOrder::given
+                            : value == "norm" ? hilbert::CutOrder::column_norm
+                                              : hilbert::CutOrder::fewest_pairs;
+        } else if (option == "--compare") {
+            compare = value;
+        }
+    }
+    std::ifstream in(argv[1]);
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+    if (read_long_equations(in, A, b, flag) == 0) {
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    SolutionStructure s;
+    hilbert::DualStats stats;
+    const EngineOutcome outcome = engine_structure(A, b, flag, options, s, &stats);
+    const double seconds = seconds_since(start);
+    if (outcome != EngineOutcome::done) {
+        std::printf("engine outcome %d after %.3f s\n", static_cast<int>(outcome), seconds);
+        return 1;
+    }
+    std::printf("engine hilbert %d minimal %d seconds %.4f threads %d narrow %d\n",
+                s.hilbert.get_number(), s.minimal.get_number(), seconds, options.threads,
+                stats.narrow ? 1 : 0);
+    std::printf("pairs %llu pruned %llu formed %llu visits %llu skips %llu compares %llu "
+                "reducible %llu accepted %llu peak_bytes %llu\n",
+                static_cast<unsigned long long>(stats.pairs),
+                static_cast<unsigned long long>(stats.pruned),
+                static_cast<unsigned long long>(stats.formed),
+                static_cast<unsigned long long>(stats.reducer_visits),
+                static_cast<unsigned long long>(stats.degree_skips),
+                static_cast<unsigned long long>(stats.full_compares),
+                static_cast<unsigned long long>(stats.reducible),
+                static_cast<unsigned long long>(stats.accepted),
+                static_cast<unsigned long long>(stats.peak_bytes));
+    std::printf("cuts");
+    for (std::size_t i = 0; i < stats.cut_seconds.size(); ++i) {
+        std::printf(" %.3f:%llu", stats.cut_seconds[i],
+                    static_cast<unsigned long long>(stats.cut_elements[i]));
+    }
+    std::printf("\n");
+    if (compare.empty()) {
+        return 0;
+    }
+    const int index = structure_algorithm_index(compare.c_str());
+    if (index < 0) {
+        return 2;
+    }
+    const auto helper_start = std::chrono::steady_clock::now();
+    SolutionStructure t;
+    if (solution_structure_by(A, b, flag, static_cast<StructureAlgorithm>(index + 1),
+                              options.threads, 0, t) == 0) {
+        std::puts("helper failed");
+        return 1;
+    }
+    const double helper_seconds = seconds_since(helper_start);
+    const bool same = same_rows(s.hilbert, t.hilbert) && same_rows(s.minimal, t.minimal);
+    std::printf("helper %s hilbert %d minimal %d seconds %.4f %s\n", compare.c_str(),
+                t.hilbert.get_number(), t.minimal.get_number(), helper_seconds,
+                same ? "same" : "DIFFERENT");
+    return same ? 0 : 1;
+}

@@ -1,0 +1,930 @@
+#include "hilbert/dual_cone.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <type_traits>
+
+#include "hilbert/worker_pool.h"
+
+namespace hilbert {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Entries stay below this in absolute value (2^30 in 32-bit entries, 2^62 in 64-bit ones), so
+// that the sum of two entries and the negation of one are computed without overflow.
+template <typename T>
+constexpr std::int64_t kEntryLimit = std::int64_t{1} << (sizeof(T) * 8 - 2);
+// Pairs per unit of work: a block of new elements against a block of the other side.
+constexpr std::size_t kBlock = 128;
+// Candidates per unit of work when a degree's candidates are tested.
+constexpr std::size_t kTestBlock = 256;
+constexpr std::chrono::milliseconds kProgressEvery{100};
+// Lineality spaces of at most this rank have their basis reduced pairwise after each lift.
+constexpr std::size_t kReducedRank = 48;
+
+bool add_overflows(std::int64_t a, std::int64_t b, std::int64_t& r) {
+    return __builtin_add_overflow(a, b, &r);
+}
+
+bool mul_overflows(std::int64_t a, std::int64_t b, std::int64_t& r) {
+    return __builtin_mul_overflow(a, b, &r);
+}
+
+// r = a - q b on every entry; false on overflow.
+bool subtract_multiple(Row& a, std::int64_t q, const Row& b) {
+    for (std::size_t j = 0; j < a.size(); ++j) {
+        std::int64_t m = 0;
+        if (mul_overflows(q, b[j], m) || __builtin_sub_overflow(a[j], m, &a[j]) ||
+            a[j] == std::numeric_limits<std::int64_t>::min()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rows of one width in blocks that never move, addressed by number.
+template <typename T>
+class RowPool {
+   public:
+    explicit RowPool(std::size_t width) : width_(width) {}
+
+    std::size_t size() const {
+        return count_;
+    }
+    T* row(std::size_t i) {
+        return chunks_[i / kChunkRows].get() + (i % kChunkRows) * width_;
+    }
+    const T* row(std::size_t i) const {
+        return chunks_[i / kChunkRows].get() + (i % kChunkRows) * width_;
+    }
+    std::size_t append(const T* values) {
+        if (count_ % kChunkRows == 0) {
+            chunks_.emplace_back(new T[kChunkRows * std::max<std::size_t>(width_, 1)]);
+        }
+        const std::size_t i = count_++;
+        std::copy(values, values + width_, row(i));
+        return i;
+    }
+    std::size_t bytes() const {
+        return chunks_.size() * kChunkRows * width_ * sizeof(T);
+    }
+
+   private:
+    static constexpr std::size_t kChunkRows = 1024;
+    std::size_t width_;
+    std::size_t count_ = 0;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+};
+
+// The support of the first k entries (all >= 0), folded into 64 bits: a reducer's support
+// must lie within the reduced element's.
+template <typename T>
+std::uint64_t support_mask(const T* x, int k) {
+    std::uint64_t mask = 0;
+    for (int j = 0; j < k; ++j) {
+        if (x[j] != 0) {
+            mask |= std::uint64_t{1} << (static_cast<unsigned>(j) & 63U);
+        }
+    }
+    return mask;
+}
+
+// The elements of one side of a cut (positive, negative or on the hyperplane) that reduce
+// candidates, sorted by degree: degree, support and the value at the cut side by side, so that
+// most reducers are passed over without touching their rows.
+template <typename T>
+struct ReducerIndex {
+    std::vector<std::int64_t> degree;
+    std::vector<std::uint64_t> mask;
+    std::vector<T> value;  // |x_k|
+    std::vector<std::uint32_t> row;
+
+    std::size_t size() const {
+        return row.size();
+    }
+    // Merges elements (sorted by degree) into the index.
+    void merge(const std::vector<std::int64_t>& d, const std::vector<std::uint64_t>& m,
+               const std::vector<T>& v, const std::vector<std::uint32_t>& r) {
+        const std::size_t old = size();
+        std::vector<std::size_t> order(d.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return d[a] < d[b]; });
+        ReducerIndex merged;
+        const std::size_t total = old + d.size();
+        merged.degree.reserve(total);
+        merged.mask.reserve(total);
+        merged.value.reserve(total);
+        merged.row.reserve(total);
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < old || j < order.size()) {
+            if (j == order.size() || (i < old && degree[i] <= d[order[j]])) {
+                merged.degree.push_back(degree[i]);
+                merged.mask.push_back(mask[i]);
+                merged.value.push_back(value[i]);
+                merged.row.push_back(row[i]);
+                ++i;
+            } else {
+                const std::size_t o = order[j++];
+                merged.degree.push_back(d[o]);
+                merged.mask.push_back(m[o]);
+                merged.value.push_back(v[o]);
+                merged.row.push_back(r[o]);
+            }
+        }
+        *this = std::move(merged);
+    }
+};
+
+// Per-thread counters, summed at the end.
+struct Counters {
+    std::uint64_t pairs = 0;
+    std::uint64_t pruned = 0;
+    std::uint64_t formed = 0;
+    std::uint64_t visits = 0;
+    std::uint64_t skips = 0;
+    std::uint64_t compares = 0;
+    std::uint64_t reducible = 0;
+    char pad[8] = {};
+};
+
+// A candidate in a degree's batch: its row, the side of the cut it lies on (+1, -1, 0), its
+// degree and the cut's value of the parent on its own side.
+template <typename T>
+struct Batch {
+    std::vector<T> rows;
+    std::vector<std::int64_t> degree;
+    std::vector<std::int64_t> mother;
+    std::vector<signed char> side;
+
+    std::size_t size() const {
+        return side.size();
+    }
+    std::size_t bytes(std::size_t width) const {
+        return size() * (width * sizeof(T) + 2 * sizeof(std::int64_t) + 1);
+    }
+    void append(const T* row, std::size_t width, signed char s, std::int64_t d, std::int64_t m) {
+        rows.insert(rows.end(), row, row + width);
+        side.push_back(s);
+        degree.push_back(d);
+        mother.push_back(m);
+    }
+    void append_from(const Batch& other, std::size_t width) {
+        rows.insert(rows.end(), other.rows.begin(), other.rows.end());
+        side.insert(side.end(), other.side.begin(), other.side.end());
+        degree.insert(degree.end(), other.degree.begin(), other.degree.end());
+        mother.insert(mother.end(), other.mother.begin(), other.mother.end());
+        static_cast<void>(width);
+    }
+};
+
+// One computation, on entries of type T.
+template <typename T>
+class DualCone {
+   public:
+    DualCone(std::size_t width, int truncation, const DualOptions& options, DualStats* stats)
+        : width_(width), truncation_(truncation), options_(options), stats_(stats),
+          pool_(options.threads), counters_(static_cast<std::size_t>(pool_.size())) {}
+
+    DualStatus run(const std::vector<Row>& basis, std::vector<Row>& out);
+
+   private:
+    // The state of the cut at position k_.
+    struct Cut {
+        explicit Cut(std::size_t width) : rows(width) {}
+        RowPool<T> rows;
+        std::vector<std::int64_t> level;   // sum of the entries at the cut positions before k
+        std::vector<std::int64_t> mother;  // per row
+        ReducerIndex<T> positive, negative, neutral;
+        std::vector<std::uint32_t> positive_rows, negative_rows;  // in the order accepted
+    };
+
+    static bool fits(std::int64_t v) {
+        return v > -kEntryLimit<T> && v < kEntryLimit<T>;
+    }
+    bool should_end() {
+        if (ended_.load(std::memory_order_relaxed)) {
+            return true;
+        }
+        if ((options_.stop != nullptr && options_.stop->load()) ||
+            Clock::now() >= options_.deadline) {
+            end(DualStatus::stopped);
+            return true;
+        }
+        return false;
+    }
+    void end(DualStatus why) {
+        bool expected = false;
+        if (ended_.compare_exchange_strong(expected, true)) {
+            why_ = why;
+        }
+    }
+    void note_bytes(std::size_t extra) {
+        const std::uint64_t now = cut_bytes_ + pending_bytes_.fetch_add(extra) + extra;
+        if (stats_ != nullptr && now > peak_bytes_) {
+            peak_bytes_ = now;
+        }
+        if (options_.memory_bytes > 0 && static_cast<double>(now) > options_.memory_bytes) {
+            end(DualStatus::out_of_memory);
+        }
+    }
+
+    int choose_position(const std::vector<Row>& elements);
+    void swap_positions(std::vector<Row>& rows, int a, int b);
+    bool lift(Row& v);
+    bool cut(std::vector<Row>& elements);
+    void accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chosen, std::size_t& new_pos,
+                std::size_t& new_neg);
+    void generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
+                  std::map<std::int64_t, Batch<T>>& pending);
+    bool reducible(const Cut& c, const ReducerIndex<T>& index, const T* x, std::int64_t degree,
+                   std::uint64_t mask, T value, Counters& n) const;
+    bool reducible_on_side(const Cut& c, const T* x, signed char side, std::int64_t degree,
+                           Counters& n) const;
+    void report(std::uint64_t elements, std::uint64_t candidates, bool force);
+
+    const std::size_t width_;
+    const int truncation_;
+    const DualOptions& options_;
+    DualStats* stats_;
+    WorkerPool pool_;
+    std::vector<Counters> counters_;
+    std::atomic<bool> ended_{false};
+    DualStatus why_ = DualStatus::done;
+    std::vector<Row> lineality_;  // a basis of the lattice's part on the cut hyperplanes
+    std::vector<int> coordinate_;  // the coordinate at each position
+    int k_ = 0;                    // the position being cut; positions before it are cut
+    int cuts_ = 0;
+    std::vector<std::int64_t> column_norm_;
+    std::uint64_t cut_bytes_ = 0;
+    std::atomic<std::uint64_t> pending_bytes_{0};
+    std::uint64_t peak_bytes_ = 0;
+    Clock::time_point last_report_{};
+};
+
+template <typename T>
+void DualCone<T>::report(std::uint64_t elements, std::uint64_t candidates, bool force) {
+    if (!options_.progress) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!force && now - last_report_ < kProgressEvery) {
+        return;
+    }
+    last_report_ = now;
+    DualProgress p;
+    p.cut = k_ + 1;
+    p.cuts = cuts_;
+    p.elements = elements;
+    p.candidates = candidates;
+    options_.progress(p);
+}
+
+template <typename T>
+void DualCone<T>::swap_positions(std::vector<Row>& rows, int a, int b) {
+    if (a == b) {
+        return;
+    }
+    for (Row& r : rows) {
+        std::swap(r[static_cast<std::size_t>(a)], r[static_cast<std::size_t>(b)]);
+    }
+    for (Row& r : lineality_) {
+        std::swap(r[static_cast<std::size_t>(a)], r[static_cast<std::size_t>(b)]);
+    }
+    std::swap(coordinate_[static_cast<std::size_t>(a)], coordinate_[static_cast<std::size_t>(b)]);
+    std::swap(column_norm_[static_cast<std::size_t>(a)], column_norm_[static_cast<std::size_t>(b)]);
+}
+
+// The position (k_ or later) to cut next.
+template <typename T>
+int DualCone<T>::choose_position(const std::vector<Row>& elements) {
+    const int w = static_cast<int>(width_);
+    if (k_ == 0 && truncation_ >= 0) {
+        for (int q = 0; q < w; ++q) {
+            if (coordinate_[static_cast<std::size_t>(q)] == truncation_) {
+                return q;
+            }
+        }
+    }
+    if (options_.order == CutOrder::given) {
+        int best = k_;
+        for (int q = k_; q < w; ++q) {
+            if (coordinate_[static_cast<std::size_t>(q)] < coordinate_[static_cast<std::size_t>(best)]) {
+                best = q;
+            }
+        }
+        return best;
+    }
+    if (options_.order == CutOrder::column_norm) {
+        int best = k_;
+        for (int q = k_; q < w; ++q) {
+            const auto a = static_cast<std::size_t>(q);
+            const auto b = static_cast<std::size_t>(best);
+            if (column_norm_[a] < column_norm_[b] ||
+                (column_norm_[a] == column_norm_[b] && coordinate_[a] < coordinate_[b])) {
+                best = q;
+            }
+        }
+        return best;
+    }
+    // The fewest pairs of a positive and a negative element. A position on which the lineality
+    // space is not zero adds its generator on both sides, and the elements that its gcd
+    // divides fall on the hyperplane.
+    int best = k_;
+    double best_pairs = std::numeric_limits<double>::infinity();
+    for (int q = k_; q < w; ++q) {
+        const auto j = static_cast<std::size_t>(q);
+        std::int64_t d = 0;
+        for (const Row& r : lineality_) {
+            d = std::gcd(d, r[j] < 0 ? -r[j] : r[j]);  // entries are far from INT64_MIN
+        }
+        double pos = d != 0 ? 1 : 0;
+        double neg = pos;
+        for (const Row& e : elements) {
+            if (d != 0 && e[j] % d == 0) {
+                continue;
+            }
+            pos += e[j] > 0 ? 1 : 0;
+            neg += e[j] < 0 ? 1 : 0;
+        }
+        const double pairs = pos * neg;
+        if (pairs < best_pairs ||
+            (pairs == best_pairs && coordinate_[j] < coordinate_[static_cast<std::size_t>(best)])) {
+            best_pairs = pairs;
+            best = q;
+        }
+    }
+    return best;
+}
+
+// Turns the lineality basis into one whose rows are 0 at position k_ but one, v, which is
+// returned with v[k_] > 0 and removed; false when no row is nonzero there or on overflow (with
+// why_ set).
+template <typename T>
+bool DualCone<T>::lift(Row& v) {
+    const auto k = static_cast<std::size_t>(k_);
+    std::size_t pivot = lineality_.size();
+    for (std::size_t i = 0; i < lineality_.size(); ++i) {
+        if (lineality_[i][k] != 0 &&
+            (pivot == lineality_.size() ||
+             std::abs(lineality_[i][k]) < std::abs(lineality_[pivot][k]))) {
+            pivot = i;
+        }
+    }
+    if (pivot == lineality_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lineality_.size(); ++i) {
+        if (i == pivot) {
+            continue;
+        }
+        while (lineality_[i][k] != 0) {
+            const std::int64_t q = lineality_[i][k] / lineality_[pivot][k];
+            if (!subtract_multiple(lineality_[i], q, lineality_[pivot])) {
+                end(DualStatus::overflow);
+                return false;
+            }
+            if (lineality_[i][k] != 0) {
+                std::swap(lineality_[i], lineality_[pivot]);
+            }
+        }
+    }
+    v = lineality_[pivot];
+    lineality_.erase(lineality_.begin() + static_cast<std::ptrdiff_t>(pivot));
+    if (v[k] < 0) {
+        for (std::int64_t& e : v) {
+            e = -e;
+        }
+    }
+    // Smaller entries in the rows that remain keep later lifts and sums in range (on small
+    // lattices: the pass costs the square of their rank).
+    for (Row& r : lineality_) {
+        if (lineality_.size() > kReducedRank) {
+            break;
+        }
+        for (const Row& s : lineality_) {
+            if (&r == &s) {
+                continue;
+            }
+            std::int64_t rs = 0;
+            std::int64_t ss = 0;
+            bool ok = true;
+            for (std::size_t j = 0; j < width_ && ok; ++j) {
+                std::int64_t a = 0;
+                std::int64_t b = 0;
+                ok = !mul_overflows(r[j], s[j], a) && !add_overflows(rs, a, rs) &&
+                     !mul_overflows(s[j], s[j], b) && !add_overflows(ss, b, ss);
+            }
+            if (!ok || ss == 0) {
+                continue;
+            }
+            const std::int64_t q = rs / ss;
+            if (q != 0) {
+                Row t = r;
+                if (subtract_multiple(t, q, s)) {
+                    r = t;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+template <typename T>
+bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, const T* x,
+                            std::int64_t degree, std::uint64_t mask, T value, Counters& n) const {
+    const std::size_t count =
+        static_cast<std::size_t>(std::upper_bound(index.degree.begin(), index.degree.end(), degree) -
+                                 index.degree.begin());
+    const std::uint64_t outside = ~mask;
+    const int k = k_;
+    for (std::size_t i = 0; i < count; ++i) {
+        ++n.visits;
+        if ((index.mask[i] & outside) != 0 || index.value[i] > value) {
+            ++n.skips;
+            continue;
+        }
+        ++n.compares;
+        const T* u = c.rows.row(index.row[i]);
+        int j = 0;
+        while (j < k && u[j] <= x[j]) {
+            ++j;
+        }
+        if (j == k) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename T>
+bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, signed char side,
+                                    std::int64_t degree, Counters& n) const {
+    const std::uint64_t mask = support_mask(x, k_);
+    const T value = x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_];
+    if (side > 0 && reducible(c, c.positive, x, degree, mask, value, n)) {
+        return true;
+    }
+    if (side < 0 && reducible(c, c.negative, x, degree, mask, value, n)) {
+        return true;
+    }
+    return reducible(c, c.neutral, x, degree, mask, 0, n);
+}
+
+// Adds the chosen candidates of `batch` to the cut's elements.
+template <typename T>
+void DualCone<T>::accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chosen,
+                         std::size_t& new_pos, std::size_t& new_neg) {
+    std::vector<std::int64_t> d[3];
+    std::vector<std::uint64_t> m[3];
+    std::vector<T> v[3];
+    std::vector<std::uint32_t> r[3];
+    new_pos = 0;
+    new_neg = 0;
+    for (const std::size_t i : chosen) {
+        const T* x = batch.rows.data() + i * width_;
+        const std::size_t row = c.rows.append(x);
+        const std::int64_t value = x[k_] < 0 ? -static_cast<std::int64_t>(x[k_]) : x[k_];
+        c.level.push_back(batch.degree[i] - value);
+        c.mother.push_back(batch.mother[i]);
+        const int s = batch.side[i] > 0 ? 0 : batch.side[i] < 0 ? 1 : 2;
+        d[s].push_back(batch.degree[i]);
+        m[s].push_back(support_mask(x, k_));
+        v[s].push_back(x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_]);
+        r[s].push_back(static_cast<std::uint32_t>(row));
+        if (s == 0) {
+            c.positive_rows.push_back(static_cast<std::uint32_t>(row));
+            ++new_pos;
+        } else if (s == 1) {
+            c.negative_rows.push_back(static_cast<std::uint32_t>(row));
+            ++new_neg;
+        }
+    }
+    c.positive.merge(d[0], m[0], v[0], r[0]);
+    c.negative.merge(d[1], m[1], v[1], r[1]);
+    c.neutral.merge(d[2], m[2], v[2], r[2]);
+    if (stats_ != nullptr) {
+        stats_->accepted += chosen.size();
+    }
+}
+
+// The sums of the positive rows from pos_from on with every negative row, and of the negative
+// rows from neg_from on with the positive rows before pos_from, that are not known reducible:
+// into `pending` by level.
+template <typename T>
+void DualCone<T>::generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
+                           std::map<std::int64_t, Batch<T>>& pending) {
+    struct Task {
+        std::size_t p0, p1, n0, n1;
+    };
+    std::vector<Task> tasks;
+    const std::size_t np = c.positive_rows.size();
+    const std::size_t nn = c.negative_rows.size();
+    for (std::size_t p = pos_from; p < np; p += kBlock) {
+        for (std::size_t q = 0; q < nn; q += kBlock) {
+            tasks.push_back({p, std::min(np, p + kBlock), q, std::min(nn, q + kBlock)});
+        }
+    }
+    for (std::size_t q = neg_from; q < nn; q += kBlock) {
+        for (std::size_t p = 0; p < pos_from; p += kBlock) {
+            tasks.push_back({p, std::min(pos_from, p + kBlock), q, std::min(nn, q + kBlock)});
+        }
+    }
+    if (tasks.empty()) {
+        return;
+    }
+    std::vector<std::map<std::int64_t, Batch<T>>> found(tasks.size());
+    const int k = k_;
+    const bool truncated = truncation_ >= 0 && k > 0;
+    pool_.run(tasks.size(), [&](std::size_t t, int thread) {
+        if (should_end()) {
+            return;
+        }
+        Counters& n = counters_[static_cast<std::size_t>(thread)];
+        std::vector<T> sum(width_);
+        const Task& task = tasks[t];
+        for (std::size_t pi = task.p0; pi < task.p1; ++pi) {
+            const std::uint32_t prow = c.positive_rows[pi];
+            const T* p = c.rows.row(prow);
+            const std::int64_t pos_val = p[k];
+            const std::int64_t p_mother = c.mother[prow];
+            for (std::size_t ni = task.n0; ni < task.n1; ++ni) {
+                // The first loop pairs new positive rows with all negative ones; the second
+                // new negative rows with the older positive ones only.
+                const std::uint32_t nrow = c.negative_rows[ni];
+                const T* x = c.rows.row(nrow);
+                ++n.pairs;
+                if (truncated && p[0] + x[0] >= 2) {
+                    continue;
+                }
+                const std::int64_t neg_val = -static_cast<std::int64_t>(x[k]);
+                const std::int64_t n_mother = c.mother[nrow];
+                const std::int64_t diff = pos_val - neg_val;
+                // A sum is reducible when a parent came from an element that, with the other
+                // parent, forms a sum on the same side (Normaliz's test on the mothers).
+                if ((diff > 0 && n_mother != 0 &&
+                     (n_mother <= pos_val ||
+                      (p_mother >= n_mother && p_mother - n_mother <= diff))) ||
+                    (diff < 0 && p_mother != 0 &&
+                     (p_mother <= neg_val ||
+                      (n_mother >= p_mother && n_mother - p_mother <= -diff))) ||
+                    (diff == 0 && p_mother != 0 && n_mother == p_mother)) {
+                    ++n.pruned;
+                    continue;
+                }
+                std::int64_t level = 0;
+                if (add_overflows(c.level[prow], c.level[nrow], level)) {
+                    end(DualStatus::overflow);
+                    return;
+                }
+                if (level == 0 && diff == 0) {
+                    continue;  // zero on every cut: 0 modulo the lineality space
+                }
+                bool ok = true;
+                for (int j = 0; j <= k; ++j) {
+                    const std::int64_t s = static_cast<std::int64_t>(p[j]) + x[j];
+                    ok = ok && fits(s);
+                    sum[static_cast<std::size_t>(j)] = static_cast<T>(s);
+                }
+                std::int64_t degree = 0;
+                if (!ok || add_overflows(level, diff < 0 ? -diff : diff, degree)) {
+                    end(DualStatus::overflow);
+                    return;
+                }
+                ++n.formed;
+                const signed char side = diff > 0 ? 1 : diff < 0 ? -1 : 0;
+                if (reducible_on_side(c, sum.data(), side, degree, n)) {
+                    ++n.reducible;
+                    continue;
+                }
+                for (std::size_t j = static_cast<std::size_t>(k) + 1; j < width_; ++j) {
+                    const std::int64_t s = static_cast<std::int64_t>(p[j]) + x[j];
+                    ok = ok && fits(s);
+                    sum[j] = static_cast<T>(s);
+                }
+                if (!ok) {
+                    end(DualStatus::overflow);
+                    return;
+                }
+                const std::int64_t mother = side > 0 ? pos_val : side < 0 ? neg_val : 0;
+                Batch<T>& b = found[t][level];
+                b.append(sum.data(), width_, side, degree, mother);
+                note_bytes(width_ * sizeof(T) + 2 * sizeof(std::int64_t) + 1);
+            }
+        }
+    });
+    for (auto& f : found) {
+        for (auto& [level, batch] : f) {
+            pending[level].append_from(batch, width_);
+        }
+    }
+}
+
+// Cuts the elements (a Hilbert basis of the part of the lattice on the cut side of every
+// position before k_, modulo the lineality space) with x_k >= 0.
+template <typename T>
+bool DualCone<T>::cut(std::vector<Row>& elements) {
+    const auto k = static_cast<std::size_t>(k_);
+    Cut c(width_);
+    Batch<T> start;
+    std::vector<T> narrow(width_);
+    auto add_start = [&](const Row& x, std::int64_t mother) {
+        for (std::size_t j = 0; j < width_; ++j) {
+            if (!fits(x[j])) {
+                end(DualStatus::overflow);
+                return false;
+            }
+            narrow[j] = static_cast<T>(x[j]);
+        }
+        std::int64_t level = 0;
+        for (std::size_t j = 0; j < k; ++j) {
+            if (add_overflows(level, x[j], level)) {
+                end(DualStatus::overflow);
+                return false;
+            }
+        }
+        std::int64_t degree = 0;
+        if (add_overflows(level, x[k] < 0 ? -x[k] : x[k], degree)) {
+            end(DualStatus::overflow);
+            return false;
+        }
+        start.append(narrow.data(), width_, x[k] > 0 ? 1 : x[k] < 0 ? -1 : 0, degree, mother);
+        return true;
+    };
+    Row v;
+    const bool lifting = lift(v);
+    if (ended_.load()) {
+        return false;
+    }
+    if (lifting) {
+        // The old elements modulo v have |x_k| < v_k, so that none is reducible by v or -v.
+        const std::int64_t d = v[k];
+        for (Row& x : elements) {
+            const std::int64_t q = x[k] / d;
+            if (q != 0 && !subtract_multiple(x, q, v)) {
+                end(DualStatus::overflow);
+                return false;
+            }
+        }
+        // At the truncation's cut, v lies on level v_k: kept only on level 1.
+        if (!(truncation_ >= 0 && k_ == 0 && d > 1) && !add_start(v, 0)) {
+            return false;
+        }
+        Row minus = v;
+        for (std::int64_t& e : minus) {
+            e = -e;
+        }
+        if (!add_start(minus, 0)) {
+            return false;
+        }
+    }
+    for (const Row& x : elements) {
+        if (!add_start(x, 0)) {
+            return false;
+        }
+    }
+    elements.clear();
+    elements.shrink_to_fit();
+    // The old elements and v, -v are irreducible on their sides.
+    std::vector<std::size_t> all(start.size());
+    std::iota(all.begin(), all.end(), 0);
+    std::size_t new_pos = 0;
+    std::size_t new_neg = 0;
+    std::size_t pos_from = 0;
+    std::size_t neg_from = 0;
+    accept(c, start, all, new_pos, new_neg);
+    cut_bytes_ = c.rows.bytes();
+    std::map<std::int64_t, Batch<T>> pending;
+    std::uint64_t waiting = 0;
+    for (;;) {
+        generate(c, pos_from, neg_from, pending);
+        if (ended_.load()) {
+            return false;
+        }
+        pos_from = c.positive_rows.size();
+        neg_from = c.negative_rows.size();
+        if (pending.empty()) {
+            break;
+        }
+        // The lowest level's candidates: every element below it is known, and a candidate
+        // there is reducible only by one below it, by v or -v, or by an equal one.
+        auto lowest = pending.begin();
+        Batch<T> batch = std::move(lowest->second);
+        pending.erase(lowest);
+        pending_bytes_.fetch_sub(batch.bytes(width_));
+        waiting = 0;
+        for (const auto& [level, b] : pending) {
+            waiting += b.size();
+        }
+        report(c.rows.size(), waiting + batch.size(), false);
+        if (should_end()) {
+            return false;
+        }
+        std::vector<std::size_t> order(batch.size());
+        std::iota(order.begin(), order.end(), 0);
+        const std::size_t key = k + 1;
+        auto row_of = [&](std::size_t i) { return batch.rows.data() + i * width_; };
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const T* x = row_of(a);
+            const T* y = row_of(b);
+            for (std::size_t j = 0; j < width_; ++j) {
+                if (x[j] != y[j]) {
+                    return x[j] < y[j];
+                }
+            }
+            return a < b;
+        });
+        std::vector<std::size_t> distinct;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && std::equal(row_of(order[i]), row_of(order[i]) + key, row_of(order[i - 1]))) {
+                continue;
+            }
+            distinct.push_back(order[i]);
+        }
+        std::vector<char> keep(distinct.size(), 0);
+        const std::size_t blocks = (distinct.size() + kTestBlock - 1) / kTestBlock;
+        pool_.run(blocks, [&](std::size_t blk, int thread) {
+            if (should_end()) {
+                return;
+            }
+            Counters& n = counters_[static_cast<std::size_t>(thread)];
+            const std::size_t end_at = std::min(distinct.size(), (blk + 1) * kTestBlock);
+            for (std::size_t i = blk * kTestBlock; i < end_at; ++i) {
+                const std::size_t b = distinct[i];
+                keep[i] = reducible_on_side(c, row_of(b), batch.side[b], batch.degree[b], n) ? 0 : 1;
+            }
+        });
+        if (ended_.load()) {
+            return false;
+        }
+        std::vector<std::size_t> chosen;
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+            if (keep[i] != 0) {
+                chosen.push_back(distinct[i]);
+            }
+        }
+        accept(c, batch, chosen, new_pos, new_neg);
+        cut_bytes_ = c.rows.bytes() + c.level.size() * 2 * sizeof(std::int64_t);
+        note_bytes(0);
+        if (ended_.load()) {
+            return false;
+        }
+    }
+    // The elements on the positive side and on the hyperplane are the new Hilbert basis.
+    for (std::size_t i = 0; i < c.positive.size(); ++i) {
+        const T* x = c.rows.row(c.positive.row[i]);
+        elements.emplace_back(x, x + width_);
+    }
+    for (std::size_t i = 0; i < c.neutral.size(); ++i) {
+        const T* x = c.rows.row(c.neutral.row[i]);
+        elements.emplace_back(x, x + width_);
+    }
+    report(elements.size(), 0, true);
+    return true;
+}
+
+template <typename T>
+DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out) {
+    lineality_ = basis;
+    coordinate_.resize(width_);
+    std::iota(coordinate_.begin(), coordinate_.end(), 0);
+    column_norm_.assign(width_, 0);
+    for (const Row& r : basis) {
+        for (std::size_t j = 0; j < width_; ++j) {
+            column_norm_[j] += r[j] < 0 ? -r[j] : r[j];
+        }
+    }
+    cuts_ = static_cast<int>(width_);
+    std::vector<Row> elements;
+    for (k_ = 0; k_ < cuts_; ++k_) {
+        const Clock::time_point started = Clock::now();
+        const int q = choose_position(elements);
+        swap_positions(elements, k_, q);
+        if (!cut(elements)) {
+            return why_;
+        }
+        if (stats_ != nullptr) {
+            stats_->cut_seconds.push_back(
+                std::chrono::duration<double>(Clock::now() - started).count());
+            stats_->cut_elements.push_back(elements.size());
+        }
+    }
+    assert(lineality_.empty());
+    out.clear();
+    for (const Row& x : elements) {
+        Row y(width_);
+        for (std::size_t j = 0; j < width_; ++j) {
+            y[static_cast<std::size_t>(coordinate_[j])] = x[j];
+        }
+        out.push_back(std::move(y));
+    }
+    if (stats_ != nullptr) {
+        for (const Counters& n : counters_) {
+            stats_->pairs += n.pairs;
+            stats_->pruned += n.pruned;
+            stats_->formed += n.formed;
+            stats_->reducer_visits += n.visits;
+            stats_->degree_skips += n.skips;
+            stats_->full_compares += n.compares;
+            stats_->reducible += n.reducible;
+        }
+        stats_->peak_bytes = std::max(stats_->peak_bytes, peak_bytes_);
+        stats_->narrow = !std::is_same<T, std::int64_t>::value;
+    }
+    return DualStatus::done;
+}
+
+// True when every entry of the basis is small enough for 32-bit entries to start with.
+bool narrow_basis(const std::vector<Row>& basis) {
+    for (const Row& r : basis) {
+        for (const std::int64_t e : r) {
+            if (e <= -(kEntryLimit<std::int32_t> >> 8) || e >= (kEntryLimit<std::int32_t> >> 8)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, int truncation,
+                              const DualOptions& options, std::vector<Row>& out,
+                              DualStats* stats) {
+    out.clear();
+    if (width == 0) {
+        return DualStatus::done;
+    }
+    if (narrow_basis(basis)) {
+        DualStats narrow_stats;
+        DualCone<std::int32_t> narrow(width, truncation, options, stats != nullptr ? &narrow_stats : nullptr);
+        const DualStatus status = narrow.run(basis, out);
+        if (status != DualStatus::overflow) {
+            if (stats != nullptr) {
+                *stats = narrow_stats;
+            }
+            return status;
+        }
+    }
+    DualCone<std::int64_t> wide(width, truncation, options, stats);
+    return wide.run(basis, out);
+}
+
+bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& basis) {
+    // Column operations on [M; I]: each row of M in turn is brought to one nonzero entry by
+    // unimodular operations on the columns not yet pivots; the columns of I below the columns
+    // that end at zero in every row of M span the kernel.
+    std::vector<Row> columns(n, Row(M.size() + n, 0));
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < M.size(); ++i) {
+            columns[j][i] = M[i][j];
+        }
+        columns[j][M.size() + j] = 1;
+    }
+    std::size_t pivots = 0;
+    for (std::size_t i = 0; i < M.size() && pivots < n; ++i) {
+        for (;;) {
+            std::size_t best = n;
+            for (std::size_t j = pivots; j < n; ++j) {
+                if (columns[j][i] != 0 &&
+                    (best == n || std::abs(columns[j][i]) < std::abs(columns[best][i]))) {
+                    best = j;
+                }
+            }
+            if (best == n) {
+                break;
+            }
+            std::swap(columns[pivots], columns[best]);
+            bool reduced = true;
+            for (std::size_t j = pivots + 1; j < n; ++j) {
+                if (columns[j][i] != 0) {
+                    const std::int64_t q = columns[j][i] / columns[pivots][i];
+                    if (!subtract_multiple(columns[j], q, columns[pivots])) {
+                        return false;
+                    }
+                    reduced = reduced && columns[j][i] == 0;
+                }
+            }
+            if (reduced) {
+                ++pivots;
+                break;
+            }
+        }
+    }
+    basis.clear();
+    for (std::size_t j = pivots; j < n; ++j) {
+        basis.emplace_back(columns[j].begin() + static_cast<std::ptrdiff_t>(M.size()),
+                           columns[j].end());
+    }
+    return true;
+}
+
+}  // namespace hilbert

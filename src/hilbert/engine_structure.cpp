@@ -1,0 +1,111 @@
+#include "hilbert/engine_structure.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "numeric/checked_arithmetic.h"
+#include "runtime/progress.h"
+
+using _4ti2_::Index;
+using _4ti2_::Size;
+using _4ti2_::Vector;
+using _4ti2_::VectorArray;
+
+namespace {
+
+void clear(Size n, SolutionStructure& s) {
+    s.hilbert = VectorArray(0, n, 0);
+    s.minimal = VectorArray(0, n, 0);
+    s.algorithm = StructureAlgorithm::none;
+}
+
+// Rows sorted lexicographically into an array of n entries each (the first n of every row).
+VectorArray sorted_rows(std::vector<hilbert::Row>& rows, Size n) {
+    std::sort(rows.begin(), rows.end());
+    VectorArray out(static_cast<Size>(rows.size()), n, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (Index j = 0; j < n; ++j) {
+            out[static_cast<Index>(i)][j] = IntegerType(static_cast<long>(rows[i][static_cast<std::size_t>(j)]));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
+                               const EngineOptions& options, SolutionStructure& s,
+                               hilbert::DualStats* stats) {
+    assert(b.get_size() == A.get_number());
+    const Size n = A.get_size();
+    clear(n, s);
+    const bool inhomogeneous = flag != 0;
+    const std::size_t width = static_cast<std::size_t>(n) + (inhomogeneous ? 1 : 0);
+    std::vector<hilbert::Row> M;
+    for (Index i = 0; i < A.get_number(); ++i) {
+        hilbert::Row row(width, 0);
+        for (Index j = 0; j < n; ++j) {
+            if (!fits_64_bits(A[i][j])) {
+                return EngineOutcome::too_large;
+            }
+            row[static_cast<std::size_t>(j)] = to_64_bits(A[i][j]);
+        }
+        if (inhomogeneous) {
+            if (!fits_64_bits(b[i]) || to_64_bits(b[i]) == INT64_MIN) {
+                return EngineOutcome::too_large;
+            }
+            row[static_cast<std::size_t>(n)] = -to_64_bits(b[i]);
+        }
+        M.push_back(std::move(row));
+    }
+    std::vector<hilbert::Row> basis;
+    if (!hilbert::integer_kernel(M, width, basis)) {
+        return EngineOutcome::too_large;
+    }
+    hilbert::DualOptions dual;
+    dual.threads = std::max(1, options.threads);
+    dual.stop = options.stop;
+    if (options.seconds > 0) {
+        dual.deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(options.seconds));
+    }
+    dual.memory_bytes = options.memory_bytes;
+    dual.order = options.order;
+    if (options.progress) {
+        dual.progress = [](const hilbert::DualProgress& p) {
+            progress_set_structure(static_cast<std::uint64_t>(p.cut),
+                                   static_cast<std::uint64_t>(p.cuts), p.elements, p.candidates);
+        };
+    }
+    std::vector<hilbert::Row> elements;
+    const hilbert::DualStatus status = hilbert::dual_hilbert_basis(
+        basis, width, inhomogeneous ? static_cast<int>(n) : -1, dual, elements, stats);
+    switch (status) {
+        case hilbert::DualStatus::done:
+            break;
+        case hilbert::DualStatus::stopped:
+            return EngineOutcome::stopped;
+        case hilbert::DualStatus::overflow:
+            return EngineOutcome::too_large;
+        case hilbert::DualStatus::out_of_memory:
+            return EngineOutcome::out_of_memory;
+    }
+    std::vector<hilbert::Row> hilbert_rows;
+    std::vector<hilbert::Row> minimal_rows;
+    for (hilbert::Row& x : elements) {
+        if (!inhomogeneous || x[static_cast<std::size_t>(n)] == 0) {
+            hilbert_rows.push_back(std::move(x));
+        } else {
+            assert(x[static_cast<std::size_t>(n)] == 1);
+            minimal_rows.push_back(std::move(x));
+        }
+    }
+    s.hilbert = sorted_rows(hilbert_rows, n);
+    s.minimal = sorted_rows(minimal_rows, n);
+    s.algorithm = StructureAlgorithm::engine;
+    return EngineOutcome::done;
+}

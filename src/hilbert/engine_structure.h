@@ -1,0 +1,34 @@
+#ifndef BRENVIK_ENGINE_STRUCTURE_H
+#define BRENVIK_ENGINE_STRUCTURE_H
+
+// The solution structure computed in this process by the engine's dual algorithm.
+
+#include <atomic>
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include "hilbert/dual_cone.h"
+#include "structure/solution_structure.h"
+
+// How one computation of the engine ended: with the structure, stopped (the stop flag or the
+// time limit), on an entry beyond 64 bits, or at its memory ceiling.
+enum class EngineOutcome { done, stopped, too_large, out_of_memory };
+
+struct EngineOptions {
+    int threads = 1;
+    const std::atomic<bool>* stop = nullptr;
+    double seconds = 0;       // wall time; 0: no limit
+    double memory_bytes = 0;  // 0: no ceiling
+    hilbert::CutOrder order = hilbert::CutOrder::fewest_pairs;
+    bool progress = false;    // the cuts shown on the progress line
+};
+
+// The structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) as
+// solution_structure defines it, algorithm `engine`; on any other outcome s holds no rows and
+// `none`. Works on 64-bit integers in both builds.
+EngineOutcome engine_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
+                               const EngineOptions& options, SolutionStructure& s,
+                               hilbert::DualStats* stats = nullptr);
+
+#endif
