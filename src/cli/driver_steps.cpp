@@ -12,7 +12,7 @@
 #include "engine/placement.h"
 #include "inpout.h"
 #include "numeric/checked_arithmetic.h"
-#include "structure/structure_race.h"
+#include "solve/structure_race.h"
 
 namespace {
 
@@ -29,9 +29,6 @@ constexpr double kSmallStructureSeconds = 2;
 // where Normaliz computes exactly and the structure answers the root without such a basis.
 constexpr long kLargeCoefficient = 1L << 12;
 constexpr long kLargeRightSide = 1L << 16;
-// Normaliz's threads beyond this many made its structure slower, not faster, on the
-// benchmark systems.
-constexpr int kStructureThreads = 8;
 
 // kStructureSeconds, or the positive number of seconds BRENVIK_STRUCTURE_SECONDS gives (for
 // systems such as 6x6 magic squares, whose structure takes hours and whose search takes longer).
@@ -141,8 +138,7 @@ SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
     // call into it can be stopped, and the search's first one can take minutes there (36 x 56
     // pet: 4ti2's basis at the root takes minutes, the structure under a second).
     const bool race = A.get_size() < kRaceUnknowns && !has_large_entries(A, b);
-    return race_with_structure(A, b, flag, std::min(options.workers, kStructureThreads), seconds,
-                               race, options, solutions);
+    return race_with_structure(A, b, flag, options.workers, seconds, race, options, solutions);
 }
 
 #ifndef _4ti2_GMP_

@@ -144,6 +144,12 @@ struct ReducerIndex {
     }
 };
 
+// The reducers that last succeeded on one thread, per side, tried before the index.
+constexpr std::size_t kRecent = 6;
+struct Recent {
+    const void* row[3][kRecent] = {};
+};
+
 // Per-thread counters, summed at the end.
 struct Counters {
     std::uint64_t pairs = 0;
@@ -153,7 +159,8 @@ struct Counters {
     std::uint64_t skips = 0;
     std::uint64_t compares = 0;
     std::uint64_t reducible = 0;
-    char pad[8] = {};
+    Recent recent;
+    char pad[64] = {};
 };
 
 // A candidate in a degree's batch: its row, the side of the cut it lies on (+1, -1, 0), its
@@ -215,6 +222,7 @@ class DualCone {
             return true;
         }
         if ((options_.stop != nullptr && options_.stop->load()) ||
+            (options_.also_stop != nullptr && options_.also_stop->load()) ||
             Clock::now() >= options_.deadline) {
             end(DualStatus::stopped);
             return true;
@@ -245,8 +253,8 @@ class DualCone {
                 std::size_t& new_neg);
     void generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
                   std::map<std::int64_t, Batch<T>>& pending);
-    bool reducible(const Cut& c, const ReducerIndex<T>& index, const T* x, std::int64_t degree,
-                   std::uint64_t mask, T value, Counters& n) const;
+    bool reducible(const Cut& c, const ReducerIndex<T>& index, int side, const T* x,
+                   std::int64_t degree, std::uint64_t mask, T value, Counters& n) const;
     bool reducible_on_side(const Cut& c, const T* x, signed char side, std::int64_t degree,
                            Counters& n) const;
     void report(std::uint64_t elements, std::uint64_t candidates, bool force);
@@ -439,13 +447,30 @@ bool DualCone<T>::lift(Row& v) {
 }
 
 template <typename T>
-bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, const T* x,
+bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side, const T* x,
                             std::int64_t degree, std::uint64_t mask, T value, Counters& n) const {
+    const int k = k_;
+    const void** recent = n.recent.row[side];
+    for (std::size_t r = 0; r < kRecent && recent[r] != nullptr; ++r) {
+        const T* u = static_cast<const T*>(recent[r]);
+        ++n.visits;
+        const T uk = u[k] < 0 ? static_cast<T>(-u[k]) : u[k];
+        if (uk > value) {
+            continue;
+        }
+        int j = 0;
+        while (j < k && u[j] <= x[j]) {
+            ++j;
+        }
+        if (j == k) {
+            std::rotate(recent, recent + r, recent + r + 1);
+            return true;
+        }
+    }
     const std::size_t count =
         static_cast<std::size_t>(std::upper_bound(index.degree.begin(), index.degree.end(), degree) -
                                  index.degree.begin());
     const std::uint64_t outside = ~mask;
-    const int k = k_;
     for (std::size_t i = 0; i < count; ++i) {
         ++n.visits;
         if ((index.mask[i] & outside) != 0 || index.value[i] > value) {
@@ -459,6 +484,8 @@ bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, const T*
             ++j;
         }
         if (j == k) {
+            std::copy_backward(recent, recent + kRecent - 1, recent + kRecent);
+            recent[0] = u;
             return true;
         }
     }
@@ -470,13 +497,13 @@ bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, signed char side,
                                     std::int64_t degree, Counters& n) const {
     const std::uint64_t mask = support_mask(x, k_);
     const T value = x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_];
-    if (side > 0 && reducible(c, c.positive, x, degree, mask, value, n)) {
+    if (side > 0 && reducible(c, c.positive, 0, x, degree, mask, value, n)) {
         return true;
     }
-    if (side < 0 && reducible(c, c.negative, x, degree, mask, value, n)) {
+    if (side < 0 && reducible(c, c.negative, 1, x, degree, mask, value, n)) {
         return true;
     }
-    return reducible(c, c.neutral, x, degree, mask, 0, n);
+    return reducible(c, c.neutral, 2, x, degree, mask, 0, n);
 }
 
 // Adds the chosen candidates of `batch` to the cut's elements.
@@ -633,6 +660,9 @@ void DualCone<T>::generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
 template <typename T>
 bool DualCone<T>::cut(std::vector<Row>& elements) {
     const auto k = static_cast<std::size_t>(k_);
+    for (Counters& n : counters_) {
+        n.recent = Recent{};
+    }
     Cut c(width_);
     Batch<T> start;
     std::vector<T> narrow(width_);

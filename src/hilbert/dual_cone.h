@@ -31,6 +31,7 @@ struct DualOptions {
     int threads = 1;
     // Polled between blocks of work; once true the computation ends as `stopped`.
     const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* also_stop = nullptr;
     // Ends the computation as `stopped` once reached; the default never.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     // The bytes the elements and candidates may take; 0: no ceiling.

@@ -68,6 +68,7 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     hilbert::DualOptions dual;
     dual.threads = std::max(1, options.threads);
     dual.stop = options.stop;
+    dual.also_stop = options.also_stop;
     if (options.seconds > 0) {
         dual.deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(

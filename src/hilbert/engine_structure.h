@@ -18,6 +18,7 @@ enum class EngineOutcome { done, stopped, too_large, out_of_memory };
 struct EngineOptions {
     int threads = 1;
     const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* also_stop = nullptr;
     double seconds = 0;       // wall time; 0: no limit
     double memory_bytes = 0;  // 0: no ceiling
     hilbert::CutOrder order = hilbert::CutOrder::fewest_pairs;

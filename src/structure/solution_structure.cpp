@@ -50,8 +50,8 @@ void structure_without_unknowns(const Vector& b, int flag, SolutionStructure& s)
     s.minimal = VectorArray(flag != 0 && solvable ? 1 : 0, 0, 0);
 }
 
-// True when some rows show every solution bounded: a row whose coefficients are all >= 0 bounds
-// each unknown with a positive coefficient in it (by b_i, or to 0 when b_i = 0).
+}  // namespace
+
 bool rows_bound_every_unknown(const VectorArray& A) {
     std::vector<bool> bounded(static_cast<std::size_t>(A.get_size()), false);
     for (Index i = 0; i < A.get_number(); ++i) {
@@ -67,6 +67,15 @@ bool rows_bound_every_unknown(const VectorArray& A) {
     }
     return std::all_of(bounded.begin(), bounded.end(), [](bool x) { return x; });
 }
+
+StructureAlgorithm likelier_normaliz_algorithm(const VectorArray& A, int flag) {
+    if (!rows_bound_every_unknown(A)) {
+        return StructureAlgorithm::dual;
+    }
+    return flag != 0 ? StructureAlgorithm::library : StructureAlgorithm::primal;
+}
+
+namespace {
 
 // When the two algorithms run, on how many of `threads` threads. Most structures of narrow
 // systems take a moment on one thread; OpenMP's waiting threads cost more than they gain then,
@@ -130,6 +139,7 @@ int solution_structure(const VectorArray& A, const Vector& b, int flag, int thre
     const bool bounded = rows_bound_every_unknown(A);
     StructureAlgorithm order[2] = {StructureAlgorithm::dual, StructureAlgorithm::dual};
     order[bounded ? 0 : 1] = flag != 0 ? StructureAlgorithm::library : StructureAlgorithm::primal;
+    assert(order[0] == likelier_normaliz_algorithm(A, flag));
     const std::vector<StagedRun> staged = staged_runs(order[0], order[1], threads, A.get_size());
     if (run_structure_helpers(A, b, flag, staged, seconds, abandon, s) == Outcome::done) {
         return 1;

@@ -33,6 +33,10 @@ class StructureAbandon {
     bool abandoned() const {
         return abandoned_.load();
     }
+    // The flag itself, for computations that poll it.
+    const std::atomic<bool>& flag() const {
+        return abandoned_;
+    }
 
    private:
     std::atomic<bool> abandoned_{false};
@@ -58,5 +62,13 @@ int solution_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, in
 int solution_structure_by(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                           StructureAlgorithm algorithm, int threads, double seconds,
                           SolutionStructure& s);
+
+// True when some rows show every solution of A x = b bounded: a row whose coefficients are all
+// >= 0 bounds each unknown with a positive coefficient in it.
+bool rows_bound_every_unknown(const _4ti2_::VectorArray& A);
+
+// The algorithm of Normaliz likelier to be fast on A x = b: its primal one (flag 0) or its own
+// choice (flag != 0) on systems whose rows bound every unknown, else its dual one.
+StructureAlgorithm likelier_normaliz_algorithm(const _4ti2_::VectorArray& A, int flag);
 
 #endif

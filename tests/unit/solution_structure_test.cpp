@@ -18,7 +18,7 @@
 #include "engine/fibre_search.h"
 #include "inpout.h"
 #include "structure/structure_process.h"
-#include "structure/structure_race.h"
+#include "solve/structure_race.h"
 #include "structure_helper.h"
 #include "support.h"
 

@@ -1,12 +1,9 @@
-#include "structure/structure_race.h"
+#include "solve/structure_race.h"
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <sstream>
 #include <sys/resource.h>
 #include <thread>
@@ -17,15 +14,13 @@
 #include "engine/placement.h"
 #include "fourti2/thread_setup.h"
 #include "runtime/progress.h"
+#include "solve/structure_choice.h"
 #include "structure/solution_structure.h"
 
 using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 
 namespace {
-
-// How long the search without the structure runs alone before the structure's program starts.
-constexpr std::chrono::milliseconds kHelperDelay{50};
 
 // How much the race's search yields to the structure's program on one processor: that
 // program decides most races it is started in, and there the two share one processor.
@@ -120,7 +115,7 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     progress_set_phase(ProgressPhase::structure);
     if (!race) {
         SolutionStructure structure;
-        const bool structured = solution_structure(A, b, flag, threads, seconds, structure) != 0;
+        const bool structured = obtain_structure(A, b, flag, threads, seconds, structure) != 0;
         return solve_structured(A, b, flag, structured, structure, options, out);
     }
     std::atomic<bool> structure_ended{false};
@@ -128,20 +123,9 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     StructureAbandon abandon;
     SolutionStructure structure;
     bool structured = false;
-    // The helper thread only starts the helper program and waits for it: no 4ti2 call. It
-    // starts it only once the search has run a moment, so that a search that ends at once
-    // costs no program start.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool search_ended = false;
+    // The structure's thread runs the engine (or waits for the helper program): no 4ti2 call.
     std::thread helper([&] {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (changed.wait_for(lock, kHelperDelay, [&] { return search_ended; })) {
-                return;
-            }
-        }
-        structured = solution_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
+        structured = obtain_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
         structure_ended.store(true);
     });
     std::ostringstream lines;
@@ -155,11 +139,6 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     });
     if (found != SearchStatus::Stopped) {
         // The search ended on its own: its answer is complete (or needs the exact redo).
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            search_ended = true;
-        }
-        changed.notify_one();
         abandon.abandon();
         helper.join();
         if (options.hsize_output != nullptr) {

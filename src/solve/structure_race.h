@@ -11,9 +11,8 @@
 #include "engine/fibre_search.h"
 
 // fibre_solve with the solution structure, as the driver runs it: the structure is computed
-// (on `threads` threads, within `seconds`); with `race`, the search without it runs on one
-// worker meanwhile (alone for its first 50 ms, so that a search that ends at once starts no
-// program), and the first complete answer wins. An inhomogeneous system proved
+// (by obtain_structure, on `threads` threads, within `seconds`); with `race`, the search
+// without it runs on one worker meanwhile, and the first complete answer wins. An inhomogeneous system proved
 // infeasible exactly answers before either starts. A search that ends first (no solution at
 // all, or a small search) ends the structure's computation; a structure that arrives first
 // stops that search, and the search with the structure (or, without one, the search alone)

@@ -1,0 +1,155 @@
+#include "solve/structure_choice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "hilbert/engine_structure.h"
+#include "structure/structure_process.h"
+
+using _4ti2_::Index;
+using _4ti2_::Vector;
+using _4ti2_::VectorArray;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Normaliz's threads beyond this many made its structure slower, not faster, on the
+// benchmark systems.
+constexpr int kHelperThreads = 8;
+
+// The share of the machine's memory that the engine's elements and candidates may take.
+constexpr double kEngineMemoryShare = 0.5;
+
+double engine_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page_size > 0
+               ? kEngineMemoryShare * static_cast<double>(pages) * static_cast<double>(page_size)
+               : 0.0;
+}
+
+bool audit_requested() {
+    const char* const text = std::getenv("BRENVIK_STRUCTURE_AUDIT");
+    return text != nullptr && std::strcmp(text, "1") == 0;
+}
+
+bool same_rows(const VectorArray& a, const VectorArray& b) {
+    if (a.get_number() != b.get_number() || a.get_size() != b.get_size()) {
+        return false;
+    }
+    for (Index i = 0; i < a.get_number(); ++i) {
+        if (!(a[i] == b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The audit of an engine's structure against Normaliz's dual algorithm (which has no limit
+// here: the audit is for the suite and for runs by hand).
+void audit(const VectorArray& A, const Vector& b, int flag, int threads,
+           const SolutionStructure& s) {
+    SolutionStructure normaliz;
+    if (solution_structure_by(A, b, flag, StructureAlgorithm::dual, threads, 0, normaliz) == 0) {
+        std::cerr << "auditoria: Normaliz no calculo la estructura de soluciones\n";
+        std::abort();
+    }
+    if (!same_rows(s.hilbert, normaliz.hilbert) ||
+        (flag != 0 && !same_rows(s.minimal, normaliz.minimal))) {
+        std::cerr << "auditoria: la estructura del motor (" << s.hilbert.get_number() << " + "
+                  << s.minimal.get_number() << ") difiere de la de Normaliz ("
+                  << normaliz.hilbert.get_number() << " + " << normaliz.minimal.get_number()
+                  << ")\n";
+        std::abort();
+    }
+}
+
+double remaining(double seconds, Clock::time_point start) {
+    if (seconds <= 0) {
+        return 0;
+    }
+    const double left = seconds - std::chrono::duration<double>(Clock::now() - start).count();
+    return std::max(left, 1e-3);
+}
+
+}  // namespace
+
+int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads, double seconds,
+                     SolutionStructure& s) {
+    const StructureAbandon kept;
+    return obtain_structure(A, b, flag, threads, seconds, kept, s);
+}
+
+int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads, double seconds,
+                     const StructureAbandon& abandon, SolutionStructure& s) {
+    const Clock::time_point start = Clock::now();
+    threads = std::max(1, threads);
+    const int helper_threads = std::min(threads, kHelperThreads);
+    if (A.get_size() == 0) {
+        return solution_structure(A, b, flag, helper_threads, seconds, abandon, s);
+    }
+    // Bounded systems: Normaliz's primal algorithm or its own choice often answers at once
+    // where the dual algorithm takes minutes (pet: 0.2 s against more than 300 s).
+    const StructureAlgorithm likelier = likelier_normaliz_algorithm(A, flag);
+    const bool bounded = likelier != StructureAlgorithm::dual;
+    if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size()) {
+        return solution_structure(A, b, flag, helper_threads, seconds, abandon, s);
+    }
+    const bool beside = bounded && threads > 1;
+
+    std::atomic<bool> helper_won{false};
+    StructureAbandon helper_abandon;
+    SolutionStructure helper_s;
+    HelperOutcome helper_outcome = HelperOutcome::failed;
+    std::thread helper;
+    if (beside) {
+        try {
+            helper = std::thread([&] {
+                helper_s.hilbert = VectorArray(0, A.get_size(), 0);
+                helper_s.minimal = VectorArray(0, A.get_size(), 0);
+                helper_outcome = run_structure_helper(A, b, flag, likelier, 1, seconds,
+                                                      helper_abandon, helper_s);
+                helper_won.store(helper_outcome == HelperOutcome::done);
+            });
+        } catch (const std::system_error&) {
+            // The engine alone.
+        }
+    }
+    EngineOptions options;
+    options.threads = beside ? threads - 1 : threads;
+    options.stop = &abandon.flag();
+    options.also_stop = &helper_won;
+    options.seconds = seconds;
+    options.memory_bytes = engine_memory_bytes();
+    options.progress = true;
+    const EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+    if (helper.joinable()) {
+        if (outcome == EngineOutcome::done || abandon.abandoned()) {
+            helper_abandon.abandon();
+        }
+        helper.join();
+        if (outcome != EngineOutcome::done && helper_outcome == HelperOutcome::done) {
+            s = helper_s;
+            return 1;
+        }
+    }
+    if (outcome == EngineOutcome::done) {
+        if (audit_requested()) {
+            audit(A, b, flag, helper_threads, s);
+        }
+        return 1;
+    }
+    if (abandon.abandoned() || outcome == EngineOutcome::stopped) {
+        return 0;
+    }
+    // Numbers beyond the engine's range, or its memory ceiling: Normaliz computes exactly.
+    return solution_structure(A, b, flag, helper_threads, remaining(seconds, start), abandon, s);
+}

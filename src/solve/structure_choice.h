@@ -1,0 +1,31 @@
+#ifndef BRENVIK_STRUCTURE_CHOICE_H
+#define BRENVIK_STRUCTURE_CHOICE_H
+
+// How the driver obtains the solution structure: the engine in this process, Normaliz's
+// helper program, or both side by side.
+
+#include "groebner/Vector.h"
+#include "groebner/VectorArray.h"
+
+#include "structure/solution_structure.h"
+
+// The structure of A x = b as solution_structure defines it, on about `threads` threads within
+// `seconds` of wall time (0: no limit), ended early (0) once `abandon` is abandoned. The engine
+// computes it in this process; on systems whose rows bound every unknown, where Normaliz's
+// primal algorithm or its own choice is often far faster, that algorithm runs in its helper
+// beside the engine on one of the threads (or alone, on one processor, for systems of many
+// equations), and the first structure wins. Where the engine cannot carry the numbers (an
+// entry beyond 64 bits) or reaches its memory ceiling, the helper's algorithms answer as
+// solution_structure runs them. Returns 1 and fills s, or 0 with s empty.
+//
+// With BRENVIK_STRUCTURE_AUDIT=1 in the environment every structure of the engine is also
+// computed by Normaliz's dual algorithm; a difference is written as the line
+// "auditoria: ..." on standard error and the process aborts.
+int obtain_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
+                     double seconds, const StructureAbandon& abandon, SolutionStructure& s);
+
+// The same without an abandonment token.
+int obtain_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
+                     double seconds, SolutionStructure& s);
+
+#endif
