@@ -36,6 +36,21 @@ double engine_memory_bytes() {
                : 0.0;
 }
 
+// Which sources BRENVIK_STRUCTURE allows: "normaliz" the helper's alone, "engine" the engine's
+// alone, anything else both as chosen here.
+enum class Sources { both, normaliz, engine };
+
+Sources allowed_sources() {
+    const char* const text = std::getenv("BRENVIK_STRUCTURE");
+    if (text != nullptr && std::strcmp(text, "normaliz") == 0) {
+        return Sources::normaliz;
+    }
+    if (text != nullptr && std::strcmp(text, "engine") == 0) {
+        return Sources::engine;
+    }
+    return Sources::both;
+}
+
 bool audit_requested() {
     const char* const text = std::getenv("BRENVIK_STRUCTURE_AUDIT");
     return text != nullptr && std::strcmp(text, "1") == 0;
@@ -93,17 +108,19 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     const Clock::time_point start = Clock::now();
     threads = std::max(1, threads);
     const int helper_threads = std::min(threads, kHelperThreads);
-    if (A.get_size() == 0) {
+    const Sources sources = allowed_sources();
+    if (A.get_size() == 0 || sources == Sources::normaliz) {
         return solution_structure(A, b, flag, helper_threads, seconds, abandon, s);
     }
     // Bounded systems: Normaliz's primal algorithm or its own choice often answers at once
     // where the dual algorithm takes minutes (pet: 0.2 s against more than 300 s).
     const StructureAlgorithm likelier = likelier_normaliz_algorithm(A, flag);
     const bool bounded = likelier != StructureAlgorithm::dual;
-    if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size()) {
+    if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size() &&
+        sources == Sources::both) {
         return solution_structure(A, b, flag, helper_threads, seconds, abandon, s);
     }
-    const bool beside = bounded && threads > 1;
+    const bool beside = bounded && threads > 1 && sources == Sources::both;
 
     std::atomic<bool> helper_won{false};
     StructureAbandon helper_abandon;
@@ -147,7 +164,7 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
         }
         return 1;
     }
-    if (abandon.abandoned() || outcome == EngineOutcome::stopped) {
+    if (abandon.abandoned() || outcome == EngineOutcome::stopped || sources == Sources::engine) {
         return 0;
     }
     // Numbers beyond the engine's range, or its memory ceiling: Normaliz computes exactly.

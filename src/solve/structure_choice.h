@@ -18,6 +18,9 @@
 // entry beyond 64 bits) or reaches its memory ceiling, the helper's algorithms answer as
 // solution_structure runs them. Returns 1 and fills s, or 0 with s empty.
 //
+// BRENVIK_STRUCTURE=normaliz in the environment leaves the structure to the helper alone (as
+// before the engine), BRENVIK_STRUCTURE=engine to the engine alone.
+//
 // With BRENVIK_STRUCTURE_AUDIT=1 in the environment every structure of the engine is also
 // computed by Normaliz's dual algorithm; a difference is written as the line
 // "auditoria: ..." on standard error and the process aborts.
