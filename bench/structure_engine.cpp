@@ -39,9 +39,10 @@ bool same_rows(const _4ti2_::VectorArray& a, const _4ti2_::VectorArray& b) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: structure_engine SYSTEM [--threads N] [--order given|norm|pairs] "
-                   "[--compare dual|primal|library] [--seconds S]\n",
-                   stderr);
+        std::fputs(
+            "usage: structure_engine SYSTEM [--threads N] [--order given|norm|pairs] "
+            "[--compare dual|primal|library] [--seconds S]\n",
+            stderr);
         return 2;
     }
     EngineOptions options;
@@ -80,17 +81,17 @@ int main(int argc, char** argv) {
     std::printf("engine hilbert %d minimal %d seconds %.4f threads %d narrow %d\n",
                 s.hilbert.get_number(), s.minimal.get_number(), seconds, options.threads,
                 stats.narrow ? 1 : 0);
-    std::printf("pairs %llu pruned %llu formed %llu visits %llu skips %llu compares %llu "
-                "reducible %llu accepted %llu peak_bytes %llu\n",
-                static_cast<unsigned long long>(stats.pairs),
-                static_cast<unsigned long long>(stats.pruned),
-                static_cast<unsigned long long>(stats.formed),
-                static_cast<unsigned long long>(stats.reducer_visits),
-                static_cast<unsigned long long>(stats.degree_skips),
-                static_cast<unsigned long long>(stats.full_compares),
-                static_cast<unsigned long long>(stats.reducible),
-                static_cast<unsigned long long>(stats.accepted),
-                static_cast<unsigned long long>(stats.peak_bytes));
+    std::printf(
+        "pairs %llu pruned %llu formed %llu visits %llu skips %llu compares %llu "
+        "reducible %llu accepted %llu peak_bytes %llu\n",
+        static_cast<unsigned long long>(stats.pairs), static_cast<unsigned long long>(stats.pruned),
+        static_cast<unsigned long long>(stats.formed),
+        static_cast<unsigned long long>(stats.reducer_visits),
+        static_cast<unsigned long long>(stats.degree_skips),
+        static_cast<unsigned long long>(stats.full_compares),
+        static_cast<unsigned long long>(stats.reducible),
+        static_cast<unsigned long long>(stats.accepted),
+        static_cast<unsigned long long>(stats.peak_bytes));
     std::printf("cuts");
     for (std::size_t i = 0; i < stats.cut_seconds.size(); ++i) {
         std::printf(" %.3f:%llu", stats.cut_seconds[i],

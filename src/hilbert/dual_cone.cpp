@@ -198,8 +198,12 @@ template <typename T>
 class DualCone {
    public:
     DualCone(std::size_t width, int truncation, const DualOptions& options, DualStats* stats)
-        : width_(width), truncation_(truncation), options_(options), stats_(stats),
-          pool_(options.threads), counters_(static_cast<std::size_t>(pool_.size())) {}
+        : width_(width),
+          truncation_(truncation),
+          options_(options),
+          stats_(stats),
+          pool_(options.threads),
+          counters_(static_cast<std::size_t>(pool_.size())) {}
 
     DualStatus run(const std::vector<Row>& basis, std::vector<Row>& out);
 
@@ -267,7 +271,7 @@ class DualCone {
     std::vector<Counters> counters_;
     std::atomic<bool> ended_{false};
     DualStatus why_ = DualStatus::done;
-    std::vector<Row> lineality_;  // a basis of the lattice's part on the cut hyperplanes
+    std::vector<Row> lineality_;   // a basis of the lattice's part on the cut hyperplanes
     std::vector<int> coordinate_;  // the coordinate at each position
     int k_ = 0;                    // the position being cut; positions before it are cut
     int cuts_ = 0;
@@ -325,7 +329,8 @@ int DualCone<T>::choose_position(const std::vector<Row>& elements) {
     if (options_.order == CutOrder::given) {
         int best = k_;
         for (int q = k_; q < w; ++q) {
-            if (coordinate_[static_cast<std::size_t>(q)] < coordinate_[static_cast<std::size_t>(best)]) {
+            if (coordinate_[static_cast<std::size_t>(q)] <
+                coordinate_[static_cast<std::size_t>(best)]) {
                 best = q;
             }
         }
@@ -467,9 +472,8 @@ bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side
             return true;
         }
     }
-    const std::size_t count =
-        static_cast<std::size_t>(std::upper_bound(index.degree.begin(), index.degree.end(), degree) -
-                                 index.degree.begin());
+    const std::size_t count = static_cast<std::size_t>(
+        std::upper_bound(index.degree.begin(), index.degree.end(), degree) - index.degree.begin());
     const std::uint64_t outside = ~mask;
     for (std::size_t i = 0; i < count; ++i) {
         ++n.visits;
@@ -493,8 +497,8 @@ bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side
 }
 
 template <typename T>
-bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, signed char side,
-                                    std::int64_t degree, Counters& n) const {
+bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, signed char side, std::int64_t degree,
+                                    Counters& n) const {
     const std::uint64_t mask = support_mask(x, k_);
     const T value = x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_];
     if (side > 0 && reducible(c, c.positive, 0, x, degree, mask, value, n)) {
@@ -774,7 +778,8 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
         });
         std::vector<std::size_t> distinct;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && std::equal(row_of(order[i]), row_of(order[i]) + key, row_of(order[i - 1]))) {
+            if (i > 0 &&
+                std::equal(row_of(order[i]), row_of(order[i]) + key, row_of(order[i - 1]))) {
                 continue;
             }
             distinct.push_back(order[i]);
@@ -789,7 +794,8 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             const std::size_t end_at = std::min(distinct.size(), (blk + 1) * kTestBlock);
             for (std::size_t i = blk * kTestBlock; i < end_at; ++i) {
                 const std::size_t b = distinct[i];
-                keep[i] = reducible_on_side(c, row_of(b), batch.side[b], batch.degree[b], n) ? 0 : 1;
+                keep[i] =
+                    reducible_on_side(c, row_of(b), batch.side[b], batch.degree[b], n) ? 0 : 1;
             }
         });
         if (ended_.load()) {
@@ -876,7 +882,8 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
 bool narrow_basis(const std::vector<Row>& basis) {
     for (const Row& r : basis) {
         for (const std::int64_t e : r) {
-            if (e <= -(kEntryLimit<std::int32_t> >> 8) || e >= (kEntryLimit<std::int32_t> >> 8)) {
+            if (e <= -(kEntryLimit < std::int32_t >>> 8) ||
+                e >= (kEntryLimit < std::int32_t >>> 8)) {
                 return false;
             }
         }
@@ -887,15 +894,15 @@ bool narrow_basis(const std::vector<Row>& basis) {
 }  // namespace
 
 DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, int truncation,
-                              const DualOptions& options, std::vector<Row>& out,
-                              DualStats* stats) {
+                              const DualOptions& options, std::vector<Row>& out, DualStats* stats) {
     out.clear();
     if (width == 0) {
         return DualStatus::done;
     }
     if (narrow_basis(basis)) {
         DualStats narrow_stats;
-        DualCone<std::int32_t> narrow(width, truncation, options, stats != nullptr ? &narrow_stats : nullptr);
+        DualCone<std::int32_t> narrow(width, truncation, options,
+                                      stats != nullptr ? &narrow_stats : nullptr);
         const DualStatus status = narrow.run(basis, out);
         if (status != DualStatus::overflow) {
             if (stats != nullptr) {

@@ -43,18 +43,18 @@ struct DualOptions {
 
 // Counters of one computation, for the benchmark.
 struct DualStats {
-    std::uint64_t pairs = 0;            // positive-negative pairs looked at
-    std::uint64_t pruned = 0;           // of them, known reducible from their parents
-    std::uint64_t formed = 0;           // sums formed and tested
-    std::uint64_t reducer_visits = 0;   // reducers looked at, in all tests
-    std::uint64_t degree_skips = 0;     // of them, passed over on degree, support or the cut's value
-    std::uint64_t full_compares = 0;    // compared entry by entry
-    std::uint64_t reducible = 0;        // sums found reducible
-    std::uint64_t accepted = 0;         // elements found irreducible, in all cuts
-    std::uint64_t peak_bytes = 0;       // the most that elements and candidates took at once
-    std::vector<double> cut_seconds;    // per cut, in the order of the cuts
+    std::uint64_t pairs = 0;           // positive-negative pairs looked at
+    std::uint64_t pruned = 0;          // of them, known reducible from their parents
+    std::uint64_t formed = 0;          // sums formed and tested
+    std::uint64_t reducer_visits = 0;  // reducers looked at, in all tests
+    std::uint64_t degree_skips = 0;    // of them, passed over on degree, support or the cut's value
+    std::uint64_t full_compares = 0;   // compared entry by entry
+    std::uint64_t reducible = 0;       // sums found reducible
+    std::uint64_t accepted = 0;        // elements found irreducible, in all cuts
+    std::uint64_t peak_bytes = 0;      // the most that elements and candidates took at once
+    std::vector<double> cut_seconds;   // per cut, in the order of the cuts
     std::vector<std::uint64_t> cut_elements;
-    bool narrow = false;                // computed in 32-bit entries
+    bool narrow = false;  // computed in 32-bit entries
 };
 
 enum class DualStatus { done, stopped, overflow, out_of_memory };

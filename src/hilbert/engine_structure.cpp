@@ -28,7 +28,8 @@ VectorArray sorted_rows(std::vector<hilbert::Row>& rows, Size n) {
     VectorArray out(static_cast<Size>(rows.size()), n, 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (Index j = 0; j < n; ++j) {
-            out[static_cast<Index>(i)][j] = IntegerType(static_cast<long>(rows[i][static_cast<std::size_t>(j)]));
+            out[static_cast<Index>(i)][j] =
+                IntegerType(static_cast<long>(rows[i][static_cast<std::size_t>(j)]));
         }
     }
     return out;

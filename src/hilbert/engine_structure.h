@@ -22,7 +22,7 @@ struct EngineOptions {
     double seconds = 0;       // wall time; 0: no limit
     double memory_bytes = 0;  // 0: no ceiling
     hilbert::CutOrder order = hilbert::CutOrder::fewest_pairs;
-    bool progress = false;    // the cuts shown on the progress line
+    bool progress = false;  // the cuts shown on the progress line
 };
 
 // The structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) as

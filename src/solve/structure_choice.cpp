@@ -116,8 +116,7 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     // where the dual algorithm takes minutes (pet: 0.2 s against more than 300 s).
     const StructureAlgorithm likelier = likelier_normaliz_algorithm(A, flag);
     const bool bounded = likelier != StructureAlgorithm::dual;
-    if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size() &&
-        sources == Sources::both) {
+    if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size() && sources == Sources::both) {
         return solution_structure(A, b, flag, helper_threads, seconds, abandon, s);
     }
     const bool beside = bounded && threads > 1 && sources == Sources::both;

@@ -12,10 +12,10 @@
 
 // fibre_solve with the solution structure, as the driver runs it: the structure is computed
 // (by obtain_structure, on `threads` threads, within `seconds`); with `race`, the search
-// without it runs on one worker meanwhile, and the first complete answer wins. An inhomogeneous system proved
-// infeasible exactly answers before either starts. A search that ends first (no solution at
-// all, or a small search) ends the structure's computation; a structure that arrives first
-// stops that search, and the search with the structure (or, without one, the search alone)
+// without it runs on one worker meanwhile, and the first complete answer wins. An inhomogeneous
+// system proved infeasible exactly answers before either starts. A search that ends first (no
+// solution at all, or a small search) ends the structure's computation; a structure that arrives
+// first stops that search, and the search with the structure (or, without one, the search alone)
 // runs on options.workers. Appends the minimal solutions to out; the "Hsize 1" lines of the
 // winning search go to options.hsize_output. The race's search stops on the structure only:
 // options.stop applies to the search that follows it. A call into 4ti2 cannot be stopped:

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "groebner/VectorStream.h"
+
+#include <gtest/gtest.h>
 
 #include "random_systems.h"
 #include "solve/structure_choice.h"
@@ -61,9 +61,9 @@ bool expect_as_normaliz(const Read& r, const std::string& what) {
         return false;
     }
     for (const int threads : {1, 3}) {
-        for (const hilbert::CutOrder order : {hilbert::CutOrder::given,
-                                              hilbert::CutOrder::column_norm,
-                                              hilbert::CutOrder::fewest_pairs}) {
+        for (const hilbert::CutOrder order :
+             {hilbert::CutOrder::given, hilbert::CutOrder::column_norm,
+              hilbert::CutOrder::fewest_pairs}) {
             const SolutionStructure s = engine(r, threads, order);
             EXPECT_EQ(rows(s.hilbert), rows(normaliz.hilbert))
                 << what << " threads " << threads << " order " << static_cast<int>(order);
@@ -208,8 +208,8 @@ TEST(EngineStructure, EntriesBeyondItsRangeAreLeftToTheHelper) {
 
 // The driver's choice: every source gives the same structure, the audit included.
 TEST(ObtainStructure, EverySourceGivesTheSameStructure) {
-    for (const char* text : {"1 2 3 4 -5 -6 = 0, 1 -1 1 -1 1 -1 = 0.", "2 3 5 7 = 40.",
-                             "1 1 1 = 4, 1 -1 0 = 1."}) {
+    for (const char* text :
+         {"1 2 3 4 -5 -6 = 0, 1 -1 1 -1 1 -1 = 0.", "2 3 5 7 = 40.", "1 1 1 = 4, 1 -1 0 = 1."}) {
         const Read r = read(text);
         std::string first;
         for (const char* sources : {"normaliz", "engine", ""}) {
