@@ -878,12 +878,14 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
     return DualStatus::done;
 }
 
+// Bases with entries below this start on 32-bit entries.
+constexpr std::int64_t kNarrowStart = std::int64_t{1} << 22;
+
 // True when every entry of the basis is small enough for 32-bit entries to start with.
 bool narrow_basis(const std::vector<Row>& basis) {
     for (const Row& r : basis) {
         for (const std::int64_t e : r) {
-            if (e <= -(kEntryLimit < std::int32_t >>> 8) ||
-                e >= (kEntryLimit < std::int32_t >>> 8)) {
+            if (e <= -kNarrowStart || e >= kNarrowStart) {
                 return false;
             }
         }
