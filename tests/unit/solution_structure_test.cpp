@@ -17,8 +17,8 @@
 
 #include "engine/fibre_search.h"
 #include "inpout.h"
-#include "structure/structure_process.h"
 #include "solve/structure_race.h"
+#include "structure/structure_process.h"
 #include "structure_helper.h"
 #include "support.h"
 
