@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 template <typename T>
 constexpr std::int64_t kEntryLimit = std::int64_t{1} << (sizeof(T) * 8 - 2);
 // Pairs per unit of work: a block of new elements against a block of the other side.
-constexpr std::size_t kBlock = 128;
+constexpr std::size_t kNewBlock = 16;
+constexpr std::size_t kBlock = 256;
 // Candidates per unit of work when a degree's candidates are tested.
 constexpr std::size_t kTestBlock = 256;
 constexpr std::chrono::milliseconds kProgressEvery{100};
@@ -559,14 +560,14 @@ void DualCone<T>::generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
     std::vector<Task> tasks;
     const std::size_t np = c.positive_rows.size();
     const std::size_t nn = c.negative_rows.size();
-    for (std::size_t p = pos_from; p < np; p += kBlock) {
+    for (std::size_t p = pos_from; p < np; p += kNewBlock) {
         for (std::size_t q = 0; q < nn; q += kBlock) {
-            tasks.push_back({p, std::min(np, p + kBlock), q, std::min(nn, q + kBlock)});
+            tasks.push_back({p, std::min(np, p + kNewBlock), q, std::min(nn, q + kBlock)});
         }
     }
-    for (std::size_t q = neg_from; q < nn; q += kBlock) {
+    for (std::size_t q = neg_from; q < nn; q += kNewBlock) {
         for (std::size_t p = 0; p < pos_from; p += kBlock) {
-            tasks.push_back({p, std::min(pos_from, p + kBlock), q, std::min(nn, q + kBlock)});
+            tasks.push_back({p, std::min(pos_from, p + kBlock), q, std::min(nn, q + kNewBlock)});
         }
     }
     if (tasks.empty()) {
@@ -750,6 +751,9 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
         }
         // The lowest level's candidates: every element below it is known, and a candidate
         // there is reducible only by one below it, by v or -v, or by an equal one.
+        if (stats_ != nullptr) {
+            ++stats_->rounds;
+        }
         auto lowest = pending.begin();
         Batch<T> batch = std::move(lowest->second);
         pending.erase(lowest);

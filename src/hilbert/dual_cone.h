@@ -51,6 +51,7 @@ struct DualStats {
     std::uint64_t full_compares = 0;   // compared entry by entry
     std::uint64_t reducible = 0;       // sums found reducible
     std::uint64_t accepted = 0;        // elements found irreducible, in all cuts
+    std::uint64_t rounds = 0;          // levels' candidates tested, in all cuts
     std::uint64_t peak_bytes = 0;      // the most that elements and candidates took at once
     std::vector<double> cut_seconds;   // per cut, in the order of the cuts
     std::vector<std::uint64_t> cut_elements;
