@@ -27,6 +27,8 @@ constexpr std::size_t kBlock = 256;
 // Candidates per unit of work when a degree's candidates are tested.
 constexpr std::size_t kTestBlock = 256;
 constexpr std::chrono::milliseconds kProgressEvery{100};
+// The most entries looked at to choose the next cut by its pairs.
+constexpr double kOrderBudget = 4e6;
 // Lineality spaces of at most this rank have their basis reduced pairwise after each lift.
 constexpr std::size_t kReducedRank = 48;
 
@@ -351,7 +353,20 @@ int DualCone<T>::choose_position(const std::vector<Row>& elements) {
     }
     // The fewest pairs of a positive and a negative element. A position on which the lineality
     // space is not zero adds its generator on both sides, and the elements that its gcd
-    // divides fall on the hyperplane.
+    // divides fall on the hyperplane. Where counting would cost more than a cut is likely to
+    // (wide systems: a thousand unknowns, as many lineality rows), the next one as given.
+    const double counting =
+        static_cast<double>(w - k_) * static_cast<double>(lineality_.size() + elements.size());
+    if (counting > kOrderBudget) {
+        int next = k_;
+        for (int q = k_; q < w; ++q) {
+            if (coordinate_[static_cast<std::size_t>(q)] <
+                coordinate_[static_cast<std::size_t>(next)]) {
+                next = q;
+            }
+        }
+        return next;
+    }
     int best = k_;
     double best_pairs = std::numeric_limits<double>::infinity();
     for (int q = k_; q < w; ++q) {
