@@ -92,9 +92,7 @@ template <typename T>
 std::uint64_t support_mask(const T* x, int k) {
     std::uint64_t mask = 0;
     for (int j = 0; j < k; ++j) {
-        if (x[j] != 0) {
-            mask |= std::uint64_t{1} << (static_cast<unsigned>(j) & 63U);
-        }
+        mask |= static_cast<std::uint64_t>(x[j] != 0) << (static_cast<unsigned>(j) & 63U);
     }
     return mask;
 }
@@ -219,10 +217,15 @@ class DualCone {
         std::vector<std::int64_t> mother;  // per row
         ReducerIndex<T> positive, negative, neutral;
         std::vector<std::uint32_t> positive_rows, negative_rows;  // in the order accepted
+        // v_k where v (positive side) or -v (negative side) is an element, else 0.
+        std::int64_t lift_positive = 0, lift_negative = 0;
     };
 
     static bool fits(std::int64_t v) {
         return v > -kEntryLimit<T> && v < kEntryLimit<T>;
+    }
+    static bool fits_entry(T v) {
+        return v > static_cast<T>(-kEntryLimit<T>) && v < static_cast<T>(kEntryLimit<T>);
     }
     bool should_end() {
         if (ended_.load(std::memory_order_relaxed)) {
@@ -262,8 +265,8 @@ class DualCone {
                   std::map<std::int64_t, Batch<T>>& pending);
     bool reducible(const Cut& c, const ReducerIndex<T>& index, int side, const T* x,
                    std::int64_t degree, std::uint64_t mask, T value, Counters& n) const;
-    bool reducible_on_side(const Cut& c, const T* x, signed char side, std::int64_t degree,
-                           Counters& n) const;
+    bool reducible_on_side(const Cut& c, const T* x, std::uint64_t mask, signed char side,
+                           std::int64_t degree, bool whole, Counters& n) const;
     void report(std::uint64_t elements, std::uint64_t candidates, bool force);
 
     const std::size_t width_;
@@ -491,39 +494,61 @@ bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side
     const std::size_t count = static_cast<std::size_t>(
         std::upper_bound(index.degree.begin(), index.degree.end(), degree) - index.degree.begin());
     const std::uint64_t outside = ~mask;
-    for (std::size_t i = 0; i < count; ++i) {
-        ++n.visits;
-        if ((index.mask[i] & outside) != 0 || index.value[i] > value) {
-            ++n.skips;
-            continue;
+    const std::uint64_t* masks = index.mask.data();
+    const T* values = index.value.data();
+    std::uint64_t compares = 0;
+    // Blocks of 16 reducers: the ones whose support and value pass as bits, without a branch.
+    constexpr std::size_t kScan = 16;
+    for (std::size_t base = 0; base < count; base += kScan) {
+        const std::size_t len = std::min(kScan, count - base);
+        std::uint32_t pass = 0;
+        for (std::size_t i = 0; i < len; ++i) {
+            const bool ok = (masks[base + i] & outside) == 0 && values[base + i] <= value;
+            pass |= static_cast<std::uint32_t>(ok) << i;
         }
-        ++n.compares;
-        const T* u = c.rows.row(index.row[i]);
-        int j = 0;
-        while (j < k && u[j] <= x[j]) {
-            ++j;
-        }
-        if (j == k) {
-            std::copy_backward(recent, recent + kRecent - 1, recent + kRecent);
-            recent[0] = u;
-            return true;
+        while (pass != 0) {
+            const std::size_t i = base + static_cast<std::size_t>(__builtin_ctz(pass));
+            pass &= pass - 1;
+            ++compares;
+            const T* u = c.rows.row(index.row[i]);
+            int j = 0;
+            while (j < k && u[j] <= x[j]) {
+                ++j;
+            }
+            if (j == k) {
+                n.visits += i + 1;
+                n.skips += i + 1 - compares;
+                n.compares += compares;
+                std::copy_backward(recent, recent + kRecent - 1, recent + kRecent);
+                recent[0] = u;
+                return true;
+            }
         }
     }
+    n.visits += count;
+    n.skips += count - compares;
+    n.compares += compares;
     return false;
 }
 
 template <typename T>
-bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, signed char side, std::int64_t degree,
-                                    Counters& n) const {
-    const std::uint64_t mask = support_mask(x, k_);
+bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, std::uint64_t mask, signed char side,
+                                    std::int64_t degree, bool whole, Counters& n) const {
     const T value = x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_];
-    if (side > 0 && reducible(c, c.positive, 0, x, degree, mask, value, n)) {
+    if (value < degree) {  // not on level 0, where only v and -v lie
+        const std::int64_t lift = side > 0 ? c.lift_positive : side < 0 ? c.lift_negative : 0;
+        if (lift != 0 && value >= lift) {
+            return true;
+        }
+    }
+    const std::int64_t cap = whole ? degree : degree / 2;
+    if (side > 0 && reducible(c, c.positive, 0, x, cap, mask, value, n)) {
         return true;
     }
-    if (side < 0 && reducible(c, c.negative, 1, x, degree, mask, value, n)) {
+    if (side < 0 && reducible(c, c.negative, 1, x, cap, mask, value, n)) {
         return true;
     }
-    return reducible(c, c.neutral, 2, x, degree, mask, 0, n);
+    return reducible(c, c.neutral, 2, x, cap, mask, 0, n);
 }
 
 // Adds the chosen candidates of `batch` to the cut's elements.
@@ -635,11 +660,20 @@ void DualCone<T>::generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
                 if (level == 0 && diff == 0) {
                     continue;  // zero on every cut: 0 modulo the lineality space
                 }
+                // Entries below 2^30 (2^62) add up without overflow in T.
+                T* const out = sum.data();
+                const int upto = k + 1;
+                for (int j = 0; j < upto; ++j) {
+                    out[j] = static_cast<T>(p[j] + x[j]);
+                }
                 bool ok = true;
-                for (int j = 0; j <= k; ++j) {
-                    const std::int64_t s = static_cast<std::int64_t>(p[j]) + x[j];
-                    ok = ok && fits(s);
-                    sum[static_cast<std::size_t>(j)] = static_cast<T>(s);
+                std::uint64_t mask = 0;
+                for (int j = 0; j < upto; ++j) {
+                    ok &= fits_entry(out[j]);
+                }
+                for (int j = 0; j < k; ++j) {
+                    mask |= static_cast<std::uint64_t>(out[j] != 0)
+                            << (static_cast<unsigned>(j) & 63U);
                 }
                 std::int64_t degree = 0;
                 if (!ok || add_overflows(level, diff < 0 ? -diff : diff, degree)) {
@@ -648,14 +682,15 @@ void DualCone<T>::generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
                 }
                 ++n.formed;
                 const signed char side = diff > 0 ? 1 : diff < 0 ? -1 : 0;
-                if (reducible_on_side(c, sum.data(), side, degree, n)) {
+                if (reducible_on_side(c, sum.data(), mask, side, degree, false, n)) {
                     ++n.reducible;
                     continue;
                 }
                 for (std::size_t j = static_cast<std::size_t>(k) + 1; j < width_; ++j) {
-                    const std::int64_t s = static_cast<std::int64_t>(p[j]) + x[j];
-                    ok = ok && fits(s);
-                    sum[j] = static_cast<T>(s);
+                    out[j] = static_cast<T>(p[j] + x[j]);
+                }
+                for (std::size_t j = static_cast<std::size_t>(k) + 1; j < width_; ++j) {
+                    ok &= fits_entry(out[j]);
                 }
                 if (!ok) {
                     end(DualStatus::overflow);
@@ -725,9 +760,13 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             }
         }
         // At the truncation's cut, v lies on level v_k: kept only on level 1.
-        if (!(truncation_ >= 0 && k_ == 0 && d > 1) && !add_start(v, 0)) {
-            return false;
+        if (!(truncation_ >= 0 && k_ == 0 && d > 1)) {
+            if (!add_start(v, 0)) {
+                return false;
+            }
+            c.lift_positive = d;
         }
+        c.lift_negative = d;
         Row minus = v;
         for (std::int64_t& e : minus) {
             e = -e;
@@ -754,6 +793,7 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
     cut_bytes_ = c.rows.bytes();
     std::map<std::int64_t, Batch<T>> pending;
     std::uint64_t waiting = 0;
+    std::int64_t last_level = -1;
     for (;;) {
         generate(c, pos_from, neg_from, pending);
         if (ended_.load()) {
@@ -770,6 +810,8 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             ++stats_->rounds;
         }
         auto lowest = pending.begin();
+        const bool whole = lowest->first == last_level;
+        last_level = lowest->first;
         Batch<T> batch = std::move(lowest->second);
         pending.erase(lowest);
         pending_bytes_.fetch_sub(batch.bytes(width_));
@@ -813,8 +855,10 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             const std::size_t end_at = std::min(distinct.size(), (blk + 1) * kTestBlock);
             for (std::size_t i = blk * kTestBlock; i < end_at; ++i) {
                 const std::size_t b = distinct[i];
-                keep[i] =
-                    reducible_on_side(c, row_of(b), batch.side[b], batch.degree[b], n) ? 0 : 1;
+                keep[i] = reducible_on_side(c, row_of(b), support_mask(row_of(b), k_),
+                                            batch.side[b], batch.degree[b], whole, n)
+                              ? 0
+                              : 1;
             }
         });
         if (ended_.load()) {
