@@ -16,7 +16,9 @@
 
 namespace {
 
-// Wall time granted to Normaliz for the solution structure before the search goes on without.
+// Wall time granted to Normaliz's helper for the solution structure before the search goes on
+// without. The engine's own has no such limit unless BRENVIK_STRUCTURE_SECONDS sets one: it
+// shows its progress, keeps within its memory ceiling and is stopped by the search it races.
 constexpr double kStructureSeconds = 60;
 constexpr int kStructureUnknowns = 12;
 // Systems with fewer unknowns run the search beside the structure, and the first answer wins.
@@ -30,16 +32,21 @@ constexpr double kSmallStructureSeconds = 2;
 constexpr long kLargeCoefficient = 1L << 12;
 constexpr long kLargeRightSide = 1L << 16;
 
-// kStructureSeconds, or the positive number of seconds BRENVIK_STRUCTURE_SECONDS gives (for
-// systems such as 6x6 magic squares, whose structure takes hours and whose search takes longer).
-double granted_structure_seconds() {
+// The positive number of seconds BRENVIK_STRUCTURE_SECONDS gives, else 0.
+double chosen_structure_seconds() {
     const char* const text = std::getenv("BRENVIK_STRUCTURE_SECONDS");
     if (text == nullptr || *text == '\0') {
-        return kStructureSeconds;
+        return 0;
     }
     char* end = nullptr;
     const double seconds = std::strtod(text, &end);
-    return *end == '\0' && seconds > 0 && seconds <= 1e9 ? seconds : kStructureSeconds;
+    return *end == '\0' && seconds > 0 && seconds <= 1e9 ? seconds : 0;
+}
+
+// The helper's `seconds` unless BRENVIK_STRUCTURE_SECONDS chooses for both.
+StructureSeconds granted(double seconds) {
+    const double chosen = chosen_structure_seconds();
+    return chosen > 0 ? StructureSeconds{chosen, chosen} : StructureSeconds{0, seconds};
 }
 
 // True when a coefficient or right-hand side is large enough for 4ti2's bases to wrap or grow.
@@ -62,11 +69,12 @@ bool has_large_entries(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
 // only where placing needs no walk for its "Hsize 1" lines (no two columns dependent). The
 // benchmark's 3x10 to 4x11 systems place in under a second, 2equations (one dependent pair)
 // walks in about one.
-double structure_seconds(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
+StructureSeconds structure_seconds(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b) {
     if (A.get_size() >= kStructureUnknowns || has_large_entries(A, b)) {
-        return granted_structure_seconds();
+        return granted(kStructureSeconds);
     }
-    return has_dependent_columns(A) ? 0 : kSmallStructureSeconds;
+    return has_dependent_columns(A) ? StructureSeconds{}
+                                    : StructureSeconds{0, kSmallStructureSeconds};
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -130,8 +138,8 @@ bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector&
 
 SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
                            const SearchOptions& options, std::list<_4ti2_::Vector>& solutions) {
-    const double seconds = structure_seconds(A, b);
-    if (seconds <= 0) {
+    const StructureSeconds seconds = structure_seconds(A, b);
+    if (seconds.helper <= 0) {
         return fibre_solve(A, b, flag, nullptr, nullptr, solutions, options);
     }
     // Where 4ti2 can stall, on large entries or on many unknowns, the structure is awaited: no

@@ -97,27 +97,28 @@ double remaining(double seconds, Clock::time_point start) {
 
 }  // namespace
 
-int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads, double seconds,
-                     SolutionStructure& s) {
+int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads,
+                     StructureSeconds seconds, SolutionStructure& s) {
     const StructureAbandon kept;
     return obtain_structure(A, b, flag, threads, seconds, kept, s);
 }
 
-int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads, double seconds,
-                     const StructureAbandon& abandon, SolutionStructure& s) {
+int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads,
+                     StructureSeconds seconds, const StructureAbandon& abandon,
+                     SolutionStructure& s) {
     const Clock::time_point start = Clock::now();
     threads = std::max(1, threads);
     const int helper_threads = std::min(threads, kHelperThreads);
     const Sources sources = allowed_sources();
     if (A.get_size() == 0 || sources == Sources::normaliz) {
-        return solution_structure(A, b, flag, helper_threads, seconds, abandon, s);
+        return solution_structure(A, b, flag, helper_threads, seconds.helper, abandon, s);
     }
     // Bounded systems: Normaliz's primal algorithm or its own choice often answers at once
     // where the dual algorithm takes minutes (pet: 0.2 s against more than 300 s).
     const StructureAlgorithm likelier = likelier_normaliz_algorithm(A, flag);
     const bool bounded = likelier != StructureAlgorithm::dual;
     if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size() && sources == Sources::both) {
-        return solution_structure(A, b, flag, helper_threads, seconds, abandon, s);
+        return solution_structure(A, b, flag, helper_threads, seconds.helper, abandon, s);
     }
     const bool beside = bounded && threads > 1 && sources == Sources::both;
 
@@ -131,7 +132,7 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
             helper = std::thread([&] {
                 helper_s.hilbert = VectorArray(0, A.get_size(), 0);
                 helper_s.minimal = VectorArray(0, A.get_size(), 0);
-                helper_outcome = run_structure_helper(A, b, flag, likelier, 1, seconds,
+                helper_outcome = run_structure_helper(A, b, flag, likelier, 1, seconds.helper,
                                                       helper_abandon, helper_s);
                 helper_won.store(helper_outcome == HelperOutcome::done);
             });
@@ -143,7 +144,7 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     options.threads = beside ? threads - 1 : threads;
     options.stop = &abandon.flag();
     options.also_stop = &helper_won;
-    options.seconds = seconds;
+    options.seconds = seconds.engine;
     options.memory_bytes = engine_memory_bytes();
     options.progress = true;
     const EngineOutcome outcome = engine_structure(A, b, flag, options, s);
@@ -167,5 +168,6 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
         return 0;
     }
     // Numbers beyond the engine's range, or its memory ceiling: Normaliz computes exactly.
-    return solution_structure(A, b, flag, helper_threads, remaining(seconds, start), abandon, s);
+    return solution_structure(A, b, flag, helper_threads, remaining(seconds.helper, start), abandon,
+                              s);
 }

@@ -9,8 +9,15 @@
 
 #include "structure/solution_structure.h"
 
+// The wall time a structure may take, in seconds (0: no limit): the engine's, which shows its
+// progress and keeps within its memory ceiling, and the helper's, a black box that cannot.
+struct StructureSeconds {
+    double engine = 0;
+    double helper = 0;
+};
+
 // The structure of A x = b as solution_structure defines it, on about `threads` threads within
-// `seconds` of wall time (0: no limit), ended early (0) once `abandon` is abandoned. The engine
+// `seconds`, ended early (0) once `abandon` is abandoned. The engine
 // computes it in this process; on systems whose rows bound every unknown, where Normaliz's
 // primal algorithm or its own choice is often far faster, that algorithm runs in its helper
 // beside the engine on one of the threads (or alone, on one processor, for systems of many
@@ -25,10 +32,11 @@
 // computed by Normaliz's dual algorithm; a difference is written as the line
 // "auditoria: ..." on standard error and the process aborts.
 int obtain_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
-                     double seconds, const StructureAbandon& abandon, SolutionStructure& s);
+                     StructureSeconds seconds, const StructureAbandon& abandon,
+                     SolutionStructure& s);
 
 // The same without an abandonment token.
 int obtain_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
-                     double seconds, SolutionStructure& s);
+                     StructureSeconds seconds, SolutionStructure& s);
 
 #endif

@@ -101,8 +101,9 @@ SearchStatus solve_structured(VectorArray& A, Vector& b, int flag, bool structur
 
 }  // namespace
 
-SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threads, double seconds,
-                                  bool race, const SearchOptions& options, std::list<Vector>& out) {
+SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threads,
+                                  StructureSeconds seconds, bool race, const SearchOptions& options,
+                                  std::list<Vector>& out) {
     // The exact proof needs no 4ti2 and no structure, and answers at once.
     if (flag != 0 && proved_infeasible(A, b) != 0) {
         return SearchStatus::NoSolution;
@@ -110,8 +111,9 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
     return race_with_structure(A, b, flag, threads, seconds, race, options, out);
 }
 
-SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int threads, double seconds,
-                                 bool race, const SearchOptions& options, std::list<Vector>& out) {
+SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int threads,
+                                 StructureSeconds seconds, bool race, const SearchOptions& options,
+                                 std::list<Vector>& out) {
     progress_set_phase(ProgressPhase::structure);
     if (!race) {
         SolutionStructure structure;

@@ -9,6 +9,7 @@
 #include "groebner/VectorArray.h"
 
 #include "engine/fibre_search.h"
+#include "solve/structure_choice.h"
 
 // fibre_solve with the solution structure, as the driver runs it: the structure is computed
 // (by obtain_structure, on `threads` threads, within `seconds`); with `race`, the search
@@ -21,13 +22,13 @@
 // options.stop applies to the search that follows it. A call into 4ti2 cannot be stopped:
 // the race suits only systems on which none stalls.
 SearchStatus solve_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int threads,
-                                  double seconds, bool race, const SearchOptions& options,
+                                  StructureSeconds seconds, bool race, const SearchOptions& options,
                                   std::list<_4ti2_::Vector>& out);
 
 // solve_with_structure without its proof of infeasibility, for a caller that has already tried
 // proved_infeasible on A x = b (the driver does, before it estimates the memory).
 SearchStatus race_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int threads,
-                                 double seconds, bool race, const SearchOptions& options,
+                                 StructureSeconds seconds, bool race, const SearchOptions& options,
                                  std::list<_4ti2_::Vector>& out);
 
 #endif

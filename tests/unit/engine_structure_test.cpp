@@ -217,7 +217,8 @@ TEST(ObtainStructure, EverySourceGivesTheSameStructure) {
                 setenv("BRENVIK_STRUCTURE", sources, 1);
                 setenv("BRENVIK_STRUCTURE_AUDIT", "1", 1);
                 SolutionStructure s;
-                ASSERT_EQ(obtain_structure(r.A, r.b, r.flag, threads, 0, s), 1) << text;
+                ASSERT_EQ(obtain_structure(r.A, r.b, r.flag, threads, StructureSeconds{}, s), 1)
+                    << text;
                 const std::string all = rows(s.hilbert) + "|" + rows(s.minimal);
                 if (first.empty()) {
                     first = all;

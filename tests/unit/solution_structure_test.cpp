@@ -370,7 +370,8 @@ TEST(StructureRace, OneWorkerWritesNothingOnStandardOutput) {
     std::list<_4ti2_::Vector> solutions;
     SearchStatus status = SearchStatus::Stopped;
     const support::Captured c = support::capture([&] {
-        status = race_with_structure(A, b, flag, 1, 2, true, options, solutions);
+        status =
+            race_with_structure(A, b, flag, 1, StructureSeconds{2, 2}, true, options, solutions);
         std::fflush(stdout);
     });
     EXPECT_EQ(status, SearchStatus::Solved);
