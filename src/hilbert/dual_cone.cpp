@@ -26,6 +26,8 @@ constexpr std::size_t kNewBlock = 16;
 constexpr std::size_t kBlock = 256;
 // Candidates per unit of work when a degree's candidates are tested.
 constexpr std::size_t kTestBlock = 256;
+// A round's candidates from one level are joined by the next levels' while fewer than this.
+constexpr std::size_t kJoinBelow = 4096;
 constexpr std::chrono::milliseconds kProgressEvery{100};
 // The most entries looked at to choose the next cut by its pairs.
 constexpr double kOrderBudget = 4e6;
@@ -219,6 +221,9 @@ class DualCone {
         std::vector<std::uint32_t> positive_rows, negative_rows;  // in the order accepted
         // v_k where v (positive side) or -v (negative side) is an element, else 0.
         std::int64_t lift_positive = 0, lift_negative = 0;
+        // The lowest level above 0 of an element on either side: a sum with one on level L
+        // lies on level L + pair_level or higher.
+        std::int64_t pair_level = std::numeric_limits<std::int64_t>::max();
     };
 
     static bool fits(std::int64_t v) {
@@ -568,6 +573,9 @@ void DualCone<T>::accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chos
         c.level.push_back(batch.degree[i] - value);
         c.mother.push_back(batch.mother[i]);
         const int s = batch.side[i] > 0 ? 0 : batch.side[i] < 0 ? 1 : 2;
+        if (s != 2 && c.level.back() > 0) {
+            c.pair_level = std::min(c.pair_level, c.level.back());
+        }
         d[s].push_back(batch.degree[i]);
         m[s].push_back(support_mask(x, k_));
         v[s].push_back(x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_]);
@@ -809,12 +817,26 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
         if (stats_ != nullptr) {
             ++stats_->rounds;
         }
+        // The lowest level's candidates, and while they are few the next levels' up to
+        // 2 lowest - 1 that no sum of this round's new elements can reach: a candidate there
+        // is reducible, if at all, by an element of at most half its level, known already, or
+        // by v or -v (looked at over every degree for those above the lowest).
         auto lowest = pending.begin();
-        const bool whole = lowest->first == last_level;
-        last_level = lowest->first;
+        const std::int64_t low = lowest->first;
+        const bool whole = low <= last_level;
         Batch<T> batch = std::move(lowest->second);
         pending.erase(lowest);
         pending_bytes_.fetch_sub(batch.bytes(width_));
+        std::int64_t high = low;
+        while (batch.size() < kJoinBelow && !pending.empty() &&
+               pending.begin()->first <= 2 * low - 1 &&
+               pending.begin()->first - low < c.pair_level) {
+            high = pending.begin()->first;
+            pending_bytes_.fetch_sub(pending.begin()->second.bytes(width_));
+            batch.append_from(pending.begin()->second, width_);
+            pending.erase(pending.begin());
+        }
+        last_level = std::max(last_level, high);
         waiting = 0;
         for (const auto& [level, b] : pending) {
             waiting += b.size();
@@ -855,8 +877,10 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             const std::size_t end_at = std::min(distinct.size(), (blk + 1) * kTestBlock);
             for (std::size_t i = blk * kTestBlock; i < end_at; ++i) {
                 const std::size_t b = distinct[i];
+                const T value = row_of(b)[k] < 0 ? static_cast<T>(-row_of(b)[k]) : row_of(b)[k];
+                const bool whole_here = whole || batch.degree[b] - value > low;
                 keep[i] = reducible_on_side(c, row_of(b), support_mask(row_of(b), k_),
-                                            batch.side[b], batch.degree[b], whole, n)
+                                            batch.side[b], batch.degree[b], whole_here, n)
                               ? 0
                               : 1;
             }
