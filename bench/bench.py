@@ -66,12 +66,13 @@ class SplitMix64:
         return lo + self.next() % (hi - lo + 1)
 
 
-def generate(m, n, homogeneous):
+def generate(m, n, homogeneous, seed_shift=0):
     """A system of m equations in n unknowns with coefficients in [-c, c]. Inhomogeneous: solved
     by a random nonnegative x, rows whose right-hand side came out negative negated, so every
     right-hand side is nonnegative. Homogeneous: b = 0 and every row sums to 0 (rows drawn
-    again until the last coefficient fits), so that all ones is a solution."""
-    seed = 1000 * m + n + (HOMOGENEOUS_SEED_OFFSET if homogeneous else 0)
+    again until the last coefficient fits), so that all ones is a solution. A seed_shift draws
+    another system of the same kind."""
+    seed = 1000 * m + n + (HOMOGENEOUS_SEED_OFFSET if homogeneous else 0) + seed_shift
     rng = SplitMix64(seed)
     c = GENERATED_COEFFICIENT
     if homogeneous:

@@ -31,8 +31,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from bench import (GENERATED_COEFFICIENT, GENERATED_ENTRY, HOMOGENEOUS_SEED_OFFSET, SplitMix64,
-                   format_ratio, format_seconds, generate, read_zsolve_matrix, readme_counts,
+from bench import (format_ratio, format_seconds, generate, read_zsolve_matrix, readme_counts,
                    tool_versions, write_system)
 from structure_times import normaliz_input
 
@@ -52,27 +51,7 @@ TOOLS = ["engine", "driver", "nmz-d", "nmz-P", "zsolve"]
 def generate_variant(m, n, homogeneous, variant):
     """bench.py's generate(m, n, homogeneous) for variant 0; variant k draws the same way from
     its seed moved by k * VARIANT_SEED_STEP."""
-    if variant == 0:
-        return generate(m, n, homogeneous)
-    seed = (1000 * m + n + (HOMOGENEOUS_SEED_OFFSET if homogeneous else 0)
-            + VARIANT_SEED_STEP * variant)
-    rng = SplitMix64(seed)
-    c = GENERATED_COEFFICIENT
-    if homogeneous:
-        A = []
-        while len(A) < m:
-            row = [rng.randint(-c, c) for _ in range(n - 1)]
-            if abs(sum(row)) <= c:
-                A.append(row + [-sum(row)])
-        return A, [0] * m
-    A = [[rng.randint(-c, c) for _ in range(n)] for _ in range(m)]
-    x = [rng.randint(0, GENERATED_ENTRY) for _ in range(n)]
-    b = [sum(a * v for a, v in zip(row, x)) for row in A]
-    for i in range(m):
-        if b[i] < 0:
-            A[i] = [-a for a in A[i]]
-            b[i] = -b[i]
-    return A, b
+    return generate(m, n, homogeneous, VARIANT_SEED_STEP * variant)
 
 
 class System:

@@ -337,7 +337,8 @@ int DualCone<T>::choose_position(const std::vector<Row>& elements) {
             }
         }
     }
-    if (options_.order == CutOrder::given) {
+    // The position of the lowest coordinate not cut yet.
+    auto next_given = [&] {
         int best = k_;
         for (int q = k_; q < w; ++q) {
             if (coordinate_[static_cast<std::size_t>(q)] <
@@ -346,6 +347,9 @@ int DualCone<T>::choose_position(const std::vector<Row>& elements) {
             }
         }
         return best;
+    };
+    if (options_.order == CutOrder::given) {
+        return next_given();
     }
     if (options_.order == CutOrder::column_norm) {
         int best = k_;
@@ -366,14 +370,7 @@ int DualCone<T>::choose_position(const std::vector<Row>& elements) {
     const double counting =
         static_cast<double>(w - k_) * static_cast<double>(lineality_.size() + elements.size());
     if (counting > kOrderBudget) {
-        int next = k_;
-        for (int q = k_; q < w; ++q) {
-            if (coordinate_[static_cast<std::size_t>(q)] <
-                coordinate_[static_cast<std::size_t>(next)]) {
-                next = q;
-            }
-        }
-        return next;
+        return next_given();
     }
     int best = k_;
     double best_pairs = std::numeric_limits<double>::infinity();
