@@ -83,13 +83,15 @@ int main(int argc, char** argv) {
                 stats.narrow ? 1 : 0);
     std::printf(
         "pairs %llu pruned %llu formed %llu visits %llu skips %llu compares %llu "
-        "reducible %llu accepted %llu rounds %llu peak_bytes %llu\n",
+        "reducible %llu by_recent %llu by_lift %llu accepted %llu rounds %llu peak_bytes %llu\n",
         static_cast<unsigned long long>(stats.pairs), static_cast<unsigned long long>(stats.pruned),
         static_cast<unsigned long long>(stats.formed),
         static_cast<unsigned long long>(stats.reducer_visits),
         static_cast<unsigned long long>(stats.degree_skips),
         static_cast<unsigned long long>(stats.full_compares),
         static_cast<unsigned long long>(stats.reducible),
+        static_cast<unsigned long long>(stats.by_recent),
+        static_cast<unsigned long long>(stats.by_lift),
         static_cast<unsigned long long>(stats.accepted),
         static_cast<unsigned long long>(stats.rounds),
         static_cast<unsigned long long>(stats.peak_bytes));

@@ -147,10 +147,26 @@ struct ReducerIndex {
     }
 };
 
-// The reducers that last succeeded on one thread, per side, tried before the index.
-constexpr std::size_t kRecent = 6;
+// The reducers that last succeeded on one thread, per side, the latest first, tried before the
+// index with their support and value beside them (Birkhoff6: 6 of them 0.51 s, 64 0.38 s).
+constexpr std::size_t kRecent = 64;
 struct Recent {
-    const void* row[3][kRecent] = {};
+    struct Side {
+        const void* row[kRecent] = {};
+        std::uint64_t mask[kRecent] = {};
+        std::int64_t value[kRecent] = {};
+        std::size_t size = 0;
+        // u, of that support and value, first; the last one out when full.
+        void put_first(std::size_t from, const void* u, std::uint64_t m, std::int64_t v) {
+            std::copy_backward(row, row + from, row + from + 1);
+            std::copy_backward(mask, mask + from, mask + from + 1);
+            std::copy_backward(value, value + from, value + from + 1);
+            row[0] = u;
+            mask[0] = m;
+            value[0] = v;
+        }
+    };
+    Side side[3];
 };
 
 // Per-thread counters, summed at the end.
@@ -162,6 +178,8 @@ struct Counters {
     std::uint64_t skips = 0;
     std::uint64_t compares = 0;
     std::uint64_t reducible = 0;
+    std::uint64_t by_recent = 0;
+    std::uint64_t by_lift = 0;
     Recent recent;
     char pad[64] = {};
 };
@@ -476,26 +494,30 @@ template <typename T>
 bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side, const T* x,
                             std::int64_t degree, std::uint64_t mask, T value, Counters& n) const {
     const int k = k_;
-    const void** recent = n.recent.row[side];
-    for (std::size_t r = 0; r < kRecent && recent[r] != nullptr; ++r) {
-        const T* u = static_cast<const T*>(recent[r]);
+    const std::uint64_t outside = ~mask;
+    Recent::Side& recent = n.recent.side[side];
+    for (std::size_t r = 0; r < recent.size; ++r) {
         ++n.visits;
-        const T uk = u[k] < 0 ? static_cast<T>(-u[k]) : u[k];
-        if (uk > value) {
+        if ((recent.mask[r] & outside) != 0 || recent.value[r] > value) {
             continue;
         }
+        const T* u = static_cast<const T*>(recent.row[r]);
         int j = 0;
         while (j < k && u[j] <= x[j]) {
             ++j;
         }
         if (j == k) {
-            std::rotate(recent, recent + r, recent + r + 1);
+            if (r > 0) {
+                const std::uint64_t m = recent.mask[r];
+                const std::int64_t v = recent.value[r];
+                recent.put_first(r, u, m, v);
+            }
+            ++n.by_recent;
             return true;
         }
     }
     const std::size_t count = static_cast<std::size_t>(
         std::upper_bound(index.degree.begin(), index.degree.end(), degree) - index.degree.begin());
-    const std::uint64_t outside = ~mask;
     const std::uint64_t* masks = index.mask.data();
     const T* values = index.value.data();
     std::uint64_t compares = 0;
@@ -521,8 +543,8 @@ bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side
                 n.visits += i + 1;
                 n.skips += i + 1 - compares;
                 n.compares += compares;
-                std::copy_backward(recent, recent + kRecent - 1, recent + kRecent);
-                recent[0] = u;
+                recent.size = std::min(recent.size + 1, kRecent);
+                recent.put_first(recent.size - 1, u, masks[i], values[i]);
                 return true;
             }
         }
@@ -540,6 +562,7 @@ bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, std::uint64_t mask
     if (value < degree) {  // not on level 0, where only v and -v lie
         const std::int64_t lift = side > 0 ? c.lift_positive : side < 0 ? c.lift_negative : 0;
         if (lift != 0 && value >= lift) {
+            ++n.by_lift;
             return true;
         }
     }
@@ -955,6 +978,8 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
             stats_->degree_skips += n.skips;
             stats_->full_compares += n.compares;
             stats_->reducible += n.reducible;
+            stats_->by_recent += n.by_recent;
+            stats_->by_lift += n.by_lift;
         }
         stats_->peak_bytes = std::max(stats_->peak_bytes, peak_bytes_);
         stats_->narrow = !std::is_same<T, std::int64_t>::value;

@@ -50,6 +50,8 @@ struct DualStats {
     std::uint64_t degree_skips = 0;    // of them, passed over on degree, support or the cut's value
     std::uint64_t full_compares = 0;   // compared entry by entry
     std::uint64_t reducible = 0;       // sums found reducible
+    std::uint64_t by_recent = 0;       // of them, by a reducer that had just succeeded
+    std::uint64_t by_lift = 0;         // of them, by v or -v (on their value at the cut)
     std::uint64_t accepted = 0;        // elements found irreducible, in all cuts
     std::uint64_t rounds = 0;          // levels' candidates tested, in all cuts
     std::uint64_t peak_bytes = 0;      // the most that elements and candidates took at once
