@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The engine's structure audited against Normaliz's on many seeded systems, by hand at scale.
 
-    bench/structure_audit.py [--count N] [--seed S] [--exact N] [--limit SECONDS]
+    bench/structure_audit.py [--count N] [--seed S] [--exact N] [--limit SECONDS] [--build DIR]
 
 Draws N systems (1 to 4 equations, 3 to 15 unknowns, coefficients in -3 ... 3, half of them
 homogeneous, the others with the right-hand side of a random nonnegative solution) and runs
@@ -9,7 +9,8 @@ build/structure_engine SYSTEM --compare dual on each: the engine's Hilbert basis
 solutions must be Normaliz's, row for row. The first --exact of them also run through the exact
 driver build/brenvik-exact with BRENVIK_STRUCTURE=engine and BRENVIK_STRUCTURE_AUDIT=1, which
 aborts on a difference. Prints the counts of agreements, differences, runs past --limit and
-runs the engine left to the helper; exit status 1 on any difference.
+runs the engine left to the helper; exit status 1 on any difference. --build names the build
+folder (default build).
 """
 
 import argparse
@@ -38,11 +39,14 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--exact", type=int, default=200)
     parser.add_argument("--limit", type=float, default=60)
+    parser.add_argument("--build", default="build")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     tally = {"same": 0, "different": 0, "timeout": 0, "left to the helper": 0}
     exact = {"agreed": 0, "aborted": 0, "timeout": 0}
     env = dict(os.environ, BRENVIK_STRUCTURE="engine", BRENVIK_STRUCTURE_AUDIT="1")
+    engine = os.path.join(args.build, "structure_engine")
+    exact_driver = os.path.join(args.build, "brenvik-exact")
     with tempfile.TemporaryDirectory() as work:
         for i in range(args.count):
             text = system_text(rng)
@@ -50,8 +54,8 @@ def main():
             with open(path, "w") as f:
                 f.write(text + "\n")
             try:
-                done = subprocess.run(["build/structure_engine", path, "--compare", "dual"],
-                                      capture_output=True, text=True, timeout=args.limit)
+                done = subprocess.run([engine, path, "--compare", "dual"], capture_output=True,
+                                      text=True, timeout=args.limit)
                 out = done.stdout
                 if "DIFFERENT" in out:
                     tally["different"] += 1
@@ -66,8 +70,8 @@ def main():
                 tally["timeout"] += 1
             if i < args.exact:
                 try:
-                    done = subprocess.run(["build/brenvik-exact", path], capture_output=True,
-                                          text=True, timeout=args.limit, env=env)
+                    done = subprocess.run([exact_driver, path], capture_output=True, text=True,
+                                          timeout=args.limit, env=env)
                     if done.returncode == 0:
                         exact["agreed"] += 1
                     else:
