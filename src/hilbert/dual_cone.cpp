@@ -236,7 +236,12 @@ class DualCone {
         std::vector<std::int64_t> level;   // sum of the entries at the cut positions before k
         std::vector<std::int64_t> mother;  // per row
         ReducerIndex<T> positive, negative, neutral;
-        std::vector<std::uint32_t> positive_rows, negative_rows;  // in the order accepted
+        // In the order accepted, apart by their entry at the truncation's position (0 or 1)
+        // once it is cut: no sum of two at 1 is kept.
+        std::vector<std::uint32_t> positive_rows[2], negative_rows[2];
+        int part(const T* x, bool truncated) const {
+            return truncated && x[0] != 0 ? 1 : 0;
+        }
         // v_k where v (positive side) or -v (negative side) is an element, else 0.
         std::int64_t lift_positive = 0, lift_negative = 0;
         // The lowest level above 0 of an element on either side: a sum with one on level L
@@ -284,7 +289,7 @@ class DualCone {
     bool cut(std::vector<Row>& elements);
     void accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chosen, std::size_t& new_pos,
                 std::size_t& new_neg);
-    void generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
+    void generate(Cut& c, const std::size_t (&pos_from)[2], const std::size_t (&neg_from)[2],
                   std::map<std::int64_t, Batch<T>>& pending);
     bool reducible(const Cut& c, const ReducerIndex<T>& index, int side, const T* x,
                    std::int64_t degree, std::uint64_t mask, T value, Counters& n) const;
@@ -600,11 +605,12 @@ void DualCone<T>::accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chos
         m[s].push_back(support_mask(x, k_));
         v[s].push_back(x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_]);
         r[s].push_back(static_cast<std::uint32_t>(row));
+        const int part = c.part(x, truncation_ >= 0 && k_ > 0);
         if (s == 0) {
-            c.positive_rows.push_back(static_cast<std::uint32_t>(row));
+            c.positive_rows[part].push_back(static_cast<std::uint32_t>(row));
             ++new_pos;
         } else if (s == 1) {
-            c.negative_rows.push_back(static_cast<std::uint32_t>(row));
+            c.negative_rows[part].push_back(static_cast<std::uint32_t>(row));
             ++new_neg;
         }
     }
@@ -618,24 +624,41 @@ void DualCone<T>::accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chos
 
 // The sums of the positive rows from pos_from on with every negative row, and of the negative
 // rows from neg_from on with the positive rows before pos_from, that are not known reducible:
-// into `pending` by level.
+// into `pending` by level. Rows apart at the truncation's position pair only where their sum
+// is 0 or 1 there.
 template <typename T>
-void DualCone<T>::generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
+void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
+                           const std::size_t (&neg_from)[2],
                            std::map<std::int64_t, Batch<T>>& pending) {
     struct Task {
+        const std::vector<std::uint32_t>* pos;
+        const std::vector<std::uint32_t>* neg;
         std::size_t p0, p1, n0, n1;
     };
     std::vector<Task> tasks;
-    const std::size_t np = c.positive_rows.size();
-    const std::size_t nn = c.negative_rows.size();
-    for (std::size_t p = pos_from; p < np; p += kNewBlock) {
-        for (std::size_t q = 0; q < nn; q += kBlock) {
-            tasks.push_back({p, std::min(np, p + kNewBlock), q, std::min(nn, q + kBlock)});
-        }
-    }
-    for (std::size_t q = neg_from; q < nn; q += kNewBlock) {
-        for (std::size_t p = 0; p < pos_from; p += kBlock) {
-            tasks.push_back({p, std::min(pos_from, p + kBlock), q, std::min(nn, q + kNewBlock)});
+    const bool truncated = truncation_ >= 0 && k_ > 0;
+    for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+            if (a + b > (truncated ? 1 : 0)) {
+                continue;
+            }
+            const std::vector<std::uint32_t>& P = c.positive_rows[a];
+            const std::vector<std::uint32_t>& N = c.negative_rows[b];
+            const std::size_t np = P.size();
+            const std::size_t nn = N.size();
+            const std::size_t pf = pos_from[a];
+            for (std::size_t p = pf; p < np; p += kNewBlock) {
+                for (std::size_t q = 0; q < nn; q += kBlock) {
+                    tasks.push_back(
+                        {&P, &N, p, std::min(np, p + kNewBlock), q, std::min(nn, q + kBlock)});
+                }
+            }
+            for (std::size_t q = neg_from[b]; q < nn; q += kNewBlock) {
+                for (std::size_t p = 0; p < pf; p += kBlock) {
+                    tasks.push_back(
+                        {&P, &N, p, std::min(pf, p + kBlock), q, std::min(nn, q + kNewBlock)});
+                }
+            }
         }
     }
     if (tasks.empty()) {
@@ -643,7 +666,6 @@ void DualCone<T>::generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
     }
     std::vector<std::map<std::int64_t, Batch<T>>> found(tasks.size());
     const int k = k_;
-    const bool truncated = truncation_ >= 0 && k > 0;
     pool_.run(tasks.size(), [&](std::size_t t, int thread) {
         if (should_end()) {
             return;
@@ -652,19 +674,16 @@ void DualCone<T>::generate(Cut& c, std::size_t pos_from, std::size_t neg_from,
         std::vector<T> sum(width_);
         const Task& task = tasks[t];
         for (std::size_t pi = task.p0; pi < task.p1; ++pi) {
-            const std::uint32_t prow = c.positive_rows[pi];
+            const std::uint32_t prow = (*task.pos)[pi];
             const T* p = c.rows.row(prow);
             const std::int64_t pos_val = p[k];
             const std::int64_t p_mother = c.mother[prow];
             for (std::size_t ni = task.n0; ni < task.n1; ++ni) {
                 // The first loop pairs new positive rows with all negative ones; the second
                 // new negative rows with the older positive ones only.
-                const std::uint32_t nrow = c.negative_rows[ni];
+                const std::uint32_t nrow = (*task.neg)[ni];
                 const T* x = c.rows.row(nrow);
                 ++n.pairs;
-                if (truncated && p[0] + x[0] >= 2) {
-                    continue;
-                }
                 const std::int64_t neg_val = -static_cast<std::int64_t>(x[k]);
                 const std::int64_t n_mother = c.mother[nrow];
                 const std::int64_t diff = pos_val - neg_val;
@@ -815,8 +834,8 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
     std::iota(all.begin(), all.end(), 0);
     std::size_t new_pos = 0;
     std::size_t new_neg = 0;
-    std::size_t pos_from = 0;
-    std::size_t neg_from = 0;
+    std::size_t pos_from[2] = {0, 0};
+    std::size_t neg_from[2] = {0, 0};
     accept(c, start, all, new_pos, new_neg);
     cut_bytes_ = c.rows.bytes();
     std::map<std::int64_t, Batch<T>> pending;
@@ -827,8 +846,10 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
         if (ended_.load()) {
             return false;
         }
-        pos_from = c.positive_rows.size();
-        neg_from = c.negative_rows.size();
+        for (int a = 0; a < 2; ++a) {
+            pos_from[a] = c.positive_rows[a].size();
+            neg_from[a] = c.negative_rows[a].size();
+        }
         if (pending.empty()) {
             break;
         }
