@@ -24,8 +24,10 @@ constexpr std::int64_t kEntryLimit = std::int64_t{1} << (sizeof(T) * 8 - 2);
 // Pairs per unit of work: a block of new elements against a block of the other side.
 constexpr std::size_t kNewBlock = 16;
 constexpr std::size_t kBlock = 256;
-// Candidates per unit of work when a degree's candidates are tested.
+// Candidates per unit of work when a round's candidates are tested: at most this many, and
+// fewer where the round is small, so that every thread has some.
 constexpr std::size_t kTestBlock = 256;
+constexpr std::size_t kSmallestTestBlock = 8;
 // A round's candidates from one level are joined by the next levels' while fewer than this.
 constexpr std::size_t kJoinBelow = 4096;
 constexpr std::chrono::milliseconds kProgressEvery{100};
@@ -42,12 +44,39 @@ bool mul_overflows(std::int64_t a, std::int64_t b, std::int64_t& r) {
     return __builtin_mul_overflow(a, b, &r);
 }
 
-// r = a - q b on every entry; false on overflow.
+// a -= q b at position j; false on overflow.
+bool subtract_at(Row& a, std::int64_t q, const Row& b, std::size_t j) {
+    std::int64_t m = 0;
+    return !mul_overflows(q, b[j], m) && !__builtin_sub_overflow(a[j], m, &a[j]) &&
+           a[j] != std::numeric_limits<std::int64_t>::min();
+}
+
+// a -= q b on every entry; false on overflow.
 bool subtract_multiple(Row& a, std::int64_t q, const Row& b) {
     for (std::size_t j = 0; j < a.size(); ++j) {
-        std::int64_t m = 0;
-        if (mul_overflows(q, b[j], m) || __builtin_sub_overflow(a[j], m, &a[j]) ||
-            a[j] == std::numeric_limits<std::int64_t>::min()) {
+        if (!subtract_at(a, q, b, j)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The positions of b's nonzero entries.
+std::vector<std::size_t> support_of(const Row& b) {
+    std::vector<std::size_t> support;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        if (b[j] != 0) {
+            support.push_back(j);
+        }
+    }
+    return support;
+}
+
+// a -= q b where `support` holds b's nonzero positions (wide lattices have sparse rows).
+bool subtract_multiple(Row& a, std::int64_t q, const Row& b,
+                       const std::vector<std::size_t>& support) {
+    for (const std::size_t j : support) {
+        if (!subtract_at(a, q, b, j)) {
             return false;
         }
     }
@@ -799,9 +828,10 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
     if (lifting) {
         // The old elements modulo v have |x_k| < v_k, so that none is reducible by v or -v.
         const std::int64_t d = v[k];
+        const std::vector<std::size_t> support = support_of(v);
         for (Row& x : elements) {
             const std::int64_t q = x[k] / d;
-            if (q != 0 && !subtract_multiple(x, q, v)) {
+            if (q != 0 && !subtract_multiple(x, q, v, support)) {
                 end(DualStatus::overflow);
                 return false;
             }
@@ -909,14 +939,17 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             distinct.push_back(order[i]);
         }
         std::vector<char> keep(distinct.size(), 0);
-        const std::size_t blocks = (distinct.size() + kTestBlock - 1) / kTestBlock;
+        const std::size_t per_block =
+            std::clamp<std::size_t>(distinct.size() / (4 * static_cast<std::size_t>(pool_.size())),
+                                    kSmallestTestBlock, kTestBlock);
+        const std::size_t blocks = (distinct.size() + per_block - 1) / per_block;
         pool_.run(blocks, [&](std::size_t blk, int thread) {
             if (should_end()) {
                 return;
             }
             Counters& n = counters_[static_cast<std::size_t>(thread)];
-            const std::size_t end_at = std::min(distinct.size(), (blk + 1) * kTestBlock);
-            for (std::size_t i = blk * kTestBlock; i < end_at; ++i) {
+            const std::size_t end_at = std::min(distinct.size(), (blk + 1) * per_block);
+            for (std::size_t i = blk * per_block; i < end_at; ++i) {
                 const std::size_t b = distinct[i];
                 const T value = row_of(b)[k] < 0 ? static_cast<T>(-row_of(b)[k]) : row_of(b)[k];
                 const bool whole_here = whole || batch.degree[b] - value > low;
