@@ -141,38 +141,37 @@ struct ReducerIndex {
     std::size_t size() const {
         return row.size();
     }
-    // Merges elements (sorted by degree) into the index.
+    // Merges elements into the index, from the back: only the ones of a higher degree than
+    // the lowest new one move.
     void merge(const std::vector<std::int64_t>& d, const std::vector<std::uint64_t>& m,
                const std::vector<T>& v, const std::vector<std::uint32_t>& r) {
-        const std::size_t old = size();
         std::vector<std::size_t> order(d.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return d[a] < d[b]; });
-        ReducerIndex merged;
-        const std::size_t total = old + d.size();
-        merged.degree.reserve(total);
-        merged.mask.reserve(total);
-        merged.value.reserve(total);
-        merged.row.reserve(total);
-        std::size_t i = 0;
-        std::size_t j = 0;
-        while (i < old || j < order.size()) {
-            if (j == order.size() || (i < old && degree[i] <= d[order[j]])) {
-                merged.degree.push_back(degree[i]);
-                merged.mask.push_back(mask[i]);
-                merged.value.push_back(value[i]);
-                merged.row.push_back(row[i]);
-                ++i;
+        std::size_t i = size();
+        std::size_t j = order.size();
+        std::size_t out = i + j;
+        degree.resize(out);
+        mask.resize(out);
+        value.resize(out);
+        row.resize(out);
+        while (j > 0) {
+            --out;
+            if (i > 0 && degree[i - 1] > d[order[j - 1]]) {
+                --i;
+                degree[out] = degree[i];
+                mask[out] = mask[i];
+                value[out] = value[i];
+                row[out] = row[i];
             } else {
-                const std::size_t o = order[j++];
-                merged.degree.push_back(d[o]);
-                merged.mask.push_back(m[o]);
-                merged.value.push_back(v[o]);
-                merged.row.push_back(r[o]);
+                const std::size_t o = order[--j];
+                degree[out] = d[o];
+                mask[out] = m[o];
+                value[out] = v[o];
+                row[out] = r[o];
             }
         }
-        *this = std::move(merged);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "hilbert/worker_pool.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace hilbert {
@@ -17,7 +18,7 @@ WorkerPool::WorkerPool(int threads) {
 WorkerPool::~WorkerPool() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        stopping_.store(true);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) {
@@ -35,6 +36,37 @@ void WorkerPool::take_items(int thread) {
     }
 }
 
+namespace {
+
+// How long a waiting thread looks again before it sleeps: longer than most of the engine's
+// serial steps between two loops, far shorter than a loop.
+constexpr std::chrono::microseconds kSpin{200};
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Whether ready() became true within kSpin.
+template <typename Ready>
+bool spin_until(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) {
+                return true;
+            }
+            pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return ready();
+        }
+    }
+}
+
+}  // namespace
+
 void WorkerPool::run(std::size_t items, const std::function<void(std::size_t, int)>& fn) {
     if (items == 0) {
         return;
@@ -45,38 +77,41 @@ void WorkerPool::run(std::size_t items, const std::function<void(std::size_t, in
         }
         return;
     }
+    // The workers read the job once they see the new generation.
+    job_ = &fn;
+    items_ = items;
+    next_.store(0);
+    busy_.store(static_cast<int>(threads_.size()));
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &fn;
-        items_ = items;
-        next_.store(0);
-        busy_ = static_cast<int>(threads_.size());
-        ++generation_;
+        generation_.fetch_add(1);
     }
     wake_.notify_all();
     take_items(0);
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return busy_ == 0; });
+    if (!spin_until([this] { return busy_.load() == 0; })) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [this] { return busy_.load() == 0; });
+    }
     job_ = nullptr;
 }
 
 void WorkerPool::work(int thread) {
     std::size_t seen = 0;
     for (;;) {
-        {
+        auto ready = [&] { return stopping_.load() || generation_.load() != seen; };
+        if (!spin_until(ready)) {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_) {
-                return;
-            }
-            seen = generation_;
+            wake_.wait(lock, ready);
         }
+        if (stopping_.load()) {
+            return;
+        }
+        seen = generation_.load();
         take_items(thread);
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            --busy_;
+        if (busy_.fetch_sub(1) == 1) {
+            { const std::lock_guard<std::mutex> lock(mutex_); }
+            finished_.notify_one();
         }
-        finished_.notify_one();
     }
 }
 

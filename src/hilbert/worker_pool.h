@@ -40,9 +40,9 @@ class WorkerPool {
     const std::function<void(std::size_t, int)>* job_ = nullptr;
     std::size_t items_ = 0;
     std::atomic<std::size_t> next_{0};
-    std::size_t generation_ = 0;
-    int busy_ = 0;
-    bool stopping_ = false;
+    std::atomic<std::size_t> generation_{0};
+    std::atomic<int> busy_{0};
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace hilbert
