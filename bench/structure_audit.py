@@ -8,9 +8,9 @@ homogeneous, the others with the right-hand side of a random nonnegative solutio
 build/structure_engine SYSTEM --compare dual on each: the engine's Hilbert basis and minimal
 solutions must be Normaliz's, row for row. The first --exact of them also run through the exact
 driver build/brenvik-exact with BRENVIK_STRUCTURE=engine and BRENVIK_STRUCTURE_AUDIT=1, which
-aborts on a difference. Prints the counts of agreements, differences, runs past --limit and
-runs the engine left to the helper; exit status 1 on any difference. --build names the build
-folder (default build).
+aborts on a difference. Prints the counts of agreements, differences, runs past --limit (the
+engine's or Normaliz's) and runs the engine left to the helper; exit status 1 on any difference.
+--build names the build folder (default build).
 """
 
 import argparse
@@ -42,7 +42,8 @@ def main():
     parser.add_argument("--build", default="build")
     args = parser.parse_args()
     rng = random.Random(args.seed)
-    tally = {"same": 0, "different": 0, "timeout": 0, "left to the helper": 0}
+    tally = {"same": 0, "different": 0, "timeout, engine": 0, "timeout, Normaliz": 0,
+             "left to the helper": 0}
     exact = {"agreed": 0, "aborted": 0, "timeout": 0}
     env = dict(os.environ, BRENVIK_STRUCTURE="engine", BRENVIK_STRUCTURE_AUDIT="1")
     engine = os.path.join(args.build, "structure_engine")
@@ -66,8 +67,12 @@ def main():
                     tally["same"] += 0  # Normaliz has no structure (no rational solution)
                 else:
                     tally["left to the helper"] += 1
-            except subprocess.TimeoutExpired:
-                tally["timeout"] += 1
+            except subprocess.TimeoutExpired as stopped:
+                # The engine's line comes first: with it, Normaliz was the one still running.
+                partial = stopped.stdout or b""
+                partial = partial.decode() if isinstance(partial, bytes) else partial
+                tally["timeout, Normaliz" if partial.startswith("engine ") else
+                      "timeout, engine"] += 1
             if i < args.exact:
                 try:
                     done = subprocess.run([exact_driver, path], capture_output=True, text=True,

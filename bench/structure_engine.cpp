@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(stats.cut_elements[i]));
     }
     std::printf("\n");
+    std::fflush(stdout);  // read by a caller that may stop the comparison
     if (compare.empty()) {
         return 0;
     }
