@@ -15,6 +15,7 @@
 #include "hilbert/engine_structure.h"
 #include "inpout.h"
 #include "structure/structure_algorithm.h"
+#include "structure/structure_check.h"
 #include "structure/structure_process.h"
 
 namespace {
@@ -101,6 +102,11 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(stats.cut_elements[i]));
     }
     std::printf("\n");
+    // The check every structure passes before the driver uses it.
+    const auto check_start = std::chrono::steady_clock::now();
+    const std::string fault = structure_fault(A, b, flag, s);
+    std::printf("check %s seconds %.4f\n", fault.empty() ? "passed" : fault.c_str(),
+                seconds_since(check_start));
     std::fflush(stdout);  // read by a caller that may stop the comparison
     if (compare.empty()) {
         return 0;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "hilbert/engine_structure.h"
+#include "structure/structure_check.h"
 #include "structure/structure_process.h"
 
 using _4ti2_::Index;
@@ -147,7 +148,21 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     options.seconds = seconds.engine;
     options.memory_bytes = engine_memory_bytes();
     options.progress = true;
-    const EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+    EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+    if (outcome == EngineOutcome::done) {
+        // Believed only once checked, as every structure: a faulty one goes to the helper.
+        const std::string fault = structure_fault(A, b, flag, s);
+        if (!fault.empty()) {
+            if (audit_requested()) {
+                std::cerr << "auditoria: la estructura del motor no pasa la comprobacion: " << fault
+                          << "\n";
+                std::abort();
+            }
+            s.hilbert = VectorArray(0, A.get_size(), 0);
+            s.minimal = VectorArray(0, A.get_size(), 0);
+            outcome = EngineOutcome::too_large;
+        }
+    }
     if (helper.joinable()) {
         if (outcome == EngineOutcome::done || abandon.abandoned()) {
             helper_abandon.abandon();

@@ -21,6 +21,7 @@
 #include "runtime/helper_program.h"
 #include "runtime/write_all.h"
 #include "structure/structure_algorithm.h"
+#include "structure/structure_check.h"
 
 extern char** environ;
 
@@ -362,9 +363,15 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {
             if (runs[i].fd >= 0 && ready[i].revents != 0 && !read_some(runs[i])) {
-                const HelperOutcome ended = end_run(runs[i], true)
-                                                ? parse_answer(runs[i].bytes, A.get_size(), s)
-                                                : HelperOutcome::failed;
+                HelperOutcome ended = end_run(runs[i], true)
+                                          ? parse_answer(runs[i].bytes, A.get_size(), s)
+                                          : HelperOutcome::failed;
+                // An answer is believed only once it is checked: a faulty one is dropped.
+                if (ended == HelperOutcome::done && !structure_fault(A, b, flag, s).empty()) {
+                    s.hilbert = VectorArray(0, A.get_size(), 0);
+                    s.minimal = VectorArray(0, A.get_size(), 0);
+                    ended = HelperOutcome::failed;
+                }
                 if (outcome != HelperOutcome::done) {
                     outcome = ended;
                 }
