@@ -1,5 +1,6 @@
 #include "runtime/progress.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -28,6 +29,7 @@ std::atomic<ProgressPhase> phase{ProgressPhase::search};
 // The engine's cuts while it computes the structure; no cuts: computed elsewhere.
 std::atomic<std::uint64_t> structure_cut{0};
 std::atomic<std::uint64_t> structure_cuts{0};
+std::atomic<std::uint64_t> structures_rejected{0};
 std::atomic<std::uint64_t> structure_elements{0};
 std::atomic<std::uint64_t> structure_candidates{0};
 
@@ -63,7 +65,7 @@ std::size_t format_line(char* line, std::size_t capacity, Clock::duration elapse
                 length = std::snprintf(
                     line, capacity,
                     "\restructura de soluciones: corte %llu de %llu  elementos: %llu  "
-                    "candidatos: %llu  tiempo: %lld:%02lld:%02lld\033[K",
+                    "candidatos: %llu  tiempo: %lld:%02lld:%02lld",
                     static_cast<unsigned long long>(structure_cut.load(std::memory_order_relaxed)),
                     static_cast<unsigned long long>(structure_cuts.load(std::memory_order_relaxed)),
                     static_cast<unsigned long long>(
@@ -74,19 +76,18 @@ std::size_t format_line(char* line, std::size_t capacity, Clock::duration elapse
                 break;
             }
             length = std::snprintf(line, capacity,
-                                   "\restructura de soluciones  tiempo: %lld:%02lld:%02lld\033[K",
-                                   hours, minutes, rest);
+                                   "\restructura de soluciones  tiempo: %lld:%02lld:%02lld", hours,
+                                   minutes, rest);
             break;
         case ProgressPhase::placing:
             length = std::snprintf(
-                line, capacity, "\rcolocando: %llu de %llu  tiempo: %lld:%02lld:%02lld\033[K",
-                count,
+                line, capacity, "\rcolocando: %llu de %llu  tiempo: %lld:%02lld:%02lld", count,
                 static_cast<unsigned long long>(placed_total.load(std::memory_order_relaxed)),
                 hours, minutes, rest);
             break;
         case ProgressPhase::search:
             length = std::snprintf(
-                line, capacity, "\rnodos: %llu  soluciones: %llu  tiempo: %lld:%02lld:%02lld\033[K",
+                line, capacity, "\rnodos: %llu  soluciones: %llu  tiempo: %lld:%02lld:%02lld",
                 static_cast<unsigned long long>(nodes.load(std::memory_order_relaxed)), count,
                 hours, minutes, rest);
             break;
@@ -94,8 +95,17 @@ std::size_t format_line(char* line, std::size_t capacity, Clock::duration elapse
     if (length < 0) {
         return 0;
     }
-    return static_cast<std::size_t>(length) < capacity ? static_cast<std::size_t>(length)
-                                                       : capacity - 1;
+    auto used = static_cast<std::size_t>(length) < capacity ? static_cast<std::size_t>(length)
+                                                            : capacity - 1;
+    const auto rejected =
+        static_cast<unsigned long long>(structures_rejected.load(std::memory_order_relaxed));
+    const int tail = rejected != 0 ? std::snprintf(line + used, capacity - used,
+                                                   "  estructuras rechazadas: %llu\033[K", rejected)
+                                   : std::snprintf(line + used, capacity - used, "\033[K");
+    if (tail > 0) {
+        used = std::min(capacity - 1, used + static_cast<std::size_t>(tail));
+    }
+    return used;
 }
 
 void report(const Clock::time_point start) {
@@ -196,6 +206,7 @@ void progress_start() {
     solutions.store(0, std::memory_order_relaxed);
     phase.store(ProgressPhase::search, std::memory_order_relaxed);
     structure_cuts.store(0, std::memory_order_relaxed);
+    structures_rejected.store(0, std::memory_order_relaxed);
     if (reporter != nullptr || isatty(STDERR_FILENO) == 0) {
         return;
     }
@@ -220,4 +231,8 @@ void progress_stop() {
 
 void progress_abandon() {
     erase();
+}
+
+void progress_structure_rejected() {
+    structures_rejected.fetch_add(1, std::memory_order_relaxed);
 }

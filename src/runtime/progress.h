@@ -22,6 +22,9 @@ void progress_set_phase(ProgressPhase phase);
 // structure phase; cuts 0: the structure is computed elsewhere and shown without them.
 void progress_set_structure(std::uint64_t cut, std::uint64_t cuts, std::uint64_t elements,
                             std::uint64_t candidates);
+// Counts a solution structure that failed its check and was dropped: shown on the line from
+// then on.
+void progress_structure_rejected();
 // Sets the solutions placed so far and their number, in the placing phase.
 void progress_set_placed(std::uint64_t placed, std::uint64_t total);
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "hilbert/engine_structure.h"
+#include "runtime/progress.h"
 #include "structure/structure_check.h"
 #include "structure/structure_process.h"
 
@@ -161,6 +162,7 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
             s.hilbert = VectorArray(0, A.get_size(), 0);
             s.minimal = VectorArray(0, A.get_size(), 0);
             outcome = EngineOutcome::too_large;
+            progress_structure_rejected();
         }
     }
     if (helper.joinable()) {

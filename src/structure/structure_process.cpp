@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/helper_program.h"
+#include "runtime/progress.h"
 #include "runtime/write_all.h"
 #include "structure/structure_algorithm.h"
 #include "structure/structure_check.h"
@@ -371,6 +372,7 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
                     s.hilbert = VectorArray(0, A.get_size(), 0);
                     s.minimal = VectorArray(0, A.get_size(), 0);
                     ended = HelperOutcome::failed;
+                    progress_structure_rejected();
                 }
                 if (outcome != HelperOutcome::done) {
                     outcome = ended;

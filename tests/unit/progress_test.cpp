@@ -88,4 +88,23 @@ TEST(ProgressTest, MessageOnStandardErrorErasesTheLineFirst) {
         << terminal.text;
 }
 
+// A structure dropped at its check stays on the line, whatever the run waits for next.
+TEST(ProgressTest, RejectedStructuresStayOnTheLine) {
+    TerminalStderr terminal;
+    progress_start();
+    progress_set_phase(ProgressPhase::structure);
+    progress_structure_rejected();
+    progress_set_phase(ProgressPhase::search);
+    progress_add_nodes(1234);
+    progress_set_solutions(7);
+    terminal.read_until("\033[K", 10000);
+    progress_stop();
+    terminal.read_until("\r\033[K\r\033[K", 500);
+    EXPECT_TRUE(std::regex_match(
+        terminal.text,
+        std::regex("(\rnodos: 1234  soluciones: 7  tiempo: 0:00:0[0-9]  estructuras rechazadas: "
+                   "1\033\\[K)+\r\033\\[K")))
+        << terminal.text;
+}
+
 }  // namespace
