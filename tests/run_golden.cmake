@@ -8,13 +8,14 @@
 # copied into WORK_DIR and run from there, without the programs built beside it but those
 # that `alone` names, one per line. A file
 # `closed` names, one per line, the standard streams (stdin, stdout) that the binary starts with
-# closed; a closed stdout is compared as empty.
+# closed; a closed stdout is compared as empty. With a file `one_cpu`, the binary runs on one
+# processor: where several workers can each meet a different fault first, one outcome.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB inputs LIST_DIRECTORIES false ${CASE_DIR}/*)
 foreach(input ${inputs})
     get_filename_component(name ${input} NAME)
-    if(NOT name MATCHES "^(args|stdin|stdin\\.cmake|stdout|stderr|status|stdout_to|alone|closed)$")
+    if(NOT name MATCHES "^(args|stdin|stdin\\.cmake|stdout|stderr|status|stdout_to|alone|closed|one_cpu)$")
         file(COPY ${input} DESTINATION ${WORK_DIR})
     endif()
 endforeach()
@@ -62,6 +63,9 @@ if(EXISTS ${CASE_DIR}/closed)
         endif()
     endforeach()
     set(command sh -c "exec \"$0\" \"$@\"${redirects}" ${BINARY} ${args})
+endif()
+if(EXISTS ${CASE_DIR}/one_cpu)
+    set(command sh ${CMAKE_CURRENT_LIST_DIR}/one_cpu.sh ${command})
 endif()
 execute_process(COMMAND ${command}
                 WORKING_DIRECTORY ${WORK_DIR}
