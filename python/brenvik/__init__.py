@@ -141,6 +141,10 @@ def solve(A, b=None, *, workers=None, with_hsize=False):
     b = np.zeros(A.shape[0], dtype=np.int64) if b is None else _int32_array(b, 1, "b")
     if b.shape[0] != A.shape[0]:
         raise ValueError(f"b has {b.shape[0]} entries for {A.shape[0]} rows of A")
+    if A.shape[0] == 0:
+        # No equation: the same solutions as the one equation 0 x = 0, which the search takes.
+        A = np.zeros((1, A.shape[1]), dtype=A.dtype)
+        b = np.zeros(1, dtype=b.dtype)
     if workers is None:
         workers = _core.available_processors()
     if isinstance(workers, bool) or not isinstance(workers, (int, np.integer)) or workers < 1:

@@ -17,6 +17,8 @@ HAND_CHECKED = [
     pytest.param([[2, 2]], [3], np.zeros((0, 2)), id="no_solution_two_unknowns"),
     pytest.param(np.array([[1, 1]], dtype=np.int32), np.array([1], dtype=np.uint8),
                  [[0, 1], [1, 0]], id="numpy_input"),
+    pytest.param(np.zeros((0, 3), dtype=np.int64), [], [[0, 0, 1], [0, 1, 0], [1, 0, 0]],
+                 id="no_equation"),
 ]
 
 
