@@ -44,21 +44,35 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     const Size n = A.get_size();
     clear(n, s);
     const bool inhomogeneous = flag != 0;
-    const std::size_t width = static_cast<std::size_t>(n) + (inhomogeneous ? 1 : 0);
+    // An unknown whose column is zero is free: it adds its unit vector to the Hilbert basis and
+    // 0 to every other element, so the cone is computed without it (1 0 ... 0 = 1 with 3,000
+    // unknowns: 82 s before).
+    std::vector<Index> kept;
+    for (Index j = 0; j < n; ++j) {
+        bool zero = true;
+        for (Index i = 0; i < A.get_number() && zero; ++i) {
+            zero = A[i][j] == 0;
+        }
+        if (!zero) {
+            kept.push_back(j);
+        }
+    }
+    const std::size_t columns = kept.size();
+    const std::size_t width = columns + (inhomogeneous ? 1 : 0);
     std::vector<hilbert::Row> M;
     for (Index i = 0; i < A.get_number(); ++i) {
         hilbert::Row row(width, 0);
-        for (Index j = 0; j < n; ++j) {
-            if (!fits_64_bits(A[i][j])) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (!fits_64_bits(A[i][kept[c]])) {
                 return EngineOutcome::too_large;
             }
-            row[static_cast<std::size_t>(j)] = to_64_bits(A[i][j]);
+            row[c] = to_64_bits(A[i][kept[c]]);
         }
         if (inhomogeneous) {
             if (!fits_64_bits(b[i]) || to_64_bits(b[i]) == INT64_MIN) {
                 return EngineOutcome::too_large;
             }
-            row[static_cast<std::size_t>(n)] = -to_64_bits(b[i]);
+            row[columns] = -to_64_bits(b[i]);
         }
         M.push_back(std::move(row));
     }
@@ -85,7 +99,7 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     }
     std::vector<hilbert::Row> elements;
     const hilbert::DualStatus status = hilbert::dual_hilbert_basis(
-        basis, width, inhomogeneous ? static_cast<int>(n) : -1, dual, elements, stats);
+        basis, width, inhomogeneous ? static_cast<int>(columns) : -1, dual, elements, stats);
     switch (status) {
         case hilbert::DualStatus::done:
             break;
@@ -98,13 +112,27 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     }
     std::vector<hilbert::Row> hilbert_rows;
     std::vector<hilbert::Row> minimal_rows;
-    for (hilbert::Row& x : elements) {
-        if (!inhomogeneous || x[static_cast<std::size_t>(n)] == 0) {
-            hilbert_rows.push_back(std::move(x));
-        } else {
-            assert(x[static_cast<std::size_t>(n)] == 1);
-            minimal_rows.push_back(std::move(x));
+    for (const hilbert::Row& x : elements) {
+        hilbert::Row full(static_cast<std::size_t>(n), 0);
+        for (std::size_t c = 0; c < columns; ++c) {
+            full[static_cast<std::size_t>(kept[c])] = x[c];
         }
+        if (!inhomogeneous || x[columns] == 0) {
+            hilbert_rows.push_back(std::move(full));
+        } else {
+            assert(x[columns] == 1);
+            minimal_rows.push_back(std::move(full));
+        }
+    }
+    std::size_t c = 0;
+    for (Index j = 0; j < n; ++j) {
+        if (c < columns && kept[c] == j) {
+            ++c;
+            continue;
+        }
+        hilbert::Row unit(static_cast<std::size_t>(n), 0);
+        unit[static_cast<std::size_t>(j)] = 1;
+        hilbert_rows.push_back(std::move(unit));
     }
     s.hilbert = sorted_rows(hilbert_rows, n);
     s.minimal = sorted_rows(minimal_rows, n);

@@ -111,12 +111,14 @@ TEST(EngineStructure, DenserSystemsGiveNormalizsStructure) {
 }
 
 // Edge systems: a zero row, no solution at all, a lattice of rank 0, right-hand sides 0 on an
-// inhomogeneous reading, entries near the 32-bit limit (64-bit rows), one unknown.
+// inhomogeneous reading, entries near the 32-bit limit (64-bit rows), one unknown, zero columns
+// (free unknowns), a zero system.
 TEST(EngineStructure, EdgeSystemsGiveNormalizsStructure) {
     for (const char* text :
          {"0 0 = 0, 1 -1 = 0.", "2 2 = 3.", "1 0 = 1, 0 1 = 2.", "1 -1 = 0, 1 1 = 0.",
           "1 -2147483647 = 0.", "2147483647 -2147483646 = 1.", "3 = 6.", "1 1 1 1 1 1 1 = 1.",
-          "1 -1 0 = 2, 0 1 -1 = -2."}) {
+          "1 -1 0 = 2, 0 1 -1 = -2.", "0 1 0 -1 0 = 0.", "1 0 0 = 1.", "0 2 0 -3 = 1, 0 1 0 1 = 4.",
+          "0 0 = 0.", "0 0 = 1."}) {
         EXPECT_TRUE(expect_as_normaliz(read(text), text)) << text;
     }
 }
