@@ -53,6 +53,9 @@ long long milliseconds_until(Clock::time_point when) {
 
 // How often a waiting run looks whether it was abandoned.
 constexpr int kAbandonCheckMs = 20;
+// How long a helper that closed its output may take to exit, and how often it is looked at.
+constexpr std::chrono::seconds kExitGrace{2};
+constexpr useconds_t kExitPollMicroseconds = 1000;
 
 static_assert(static_cast<int>(StructureAlgorithm::library) == kStructureAlgorithms,
               "StructureAlgorithm lists the named algorithms after `none`, in their order");
@@ -207,7 +210,8 @@ bool read_some(Run& run) {
 }
 
 // Ends a run, killing the helper first unless it `finished` its output, and reaps it; true
-// when it exited with status 0.
+// when it exited with status 0. A helper that closed its output but has not exited within
+// kExitGrace is killed: its answer is not believed.
 bool end_run(Run& run, bool finished) {
     close(run.fd);
     run.fd = -1;
@@ -215,7 +219,24 @@ bool end_run(Run& run, bool finished) {
         kill(run.pid, SIGKILL);
     }
     int status = 0;
-    while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+    const auto give_up = Clock::now() + kExitGrace;
+    for (;;) {
+        const pid_t got = waitpid(run.pid, &status, finished ? WNOHANG : 0);
+        if (got == run.pid) {
+            break;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (Clock::now() >= give_up) {
+            kill(run.pid, SIGKILL);
+            finished = false;
+            continue;
+        }
+        usleep(kExitPollMicroseconds);
     }
     return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -116,6 +116,37 @@ TEST_P(StructureCheck, BelievesOnlySoundStructures) {
     EXPECT_EQ(answered.minimal.get_number(), f.sound ? static_cast<int>(f.minimal.size()) : 0);
 }
 
+// A helper that closes its output after a right answer but does not exit is not waited for
+// (without the grace this test would wait an hour): it is killed after a moment, and its
+// answer is dropped.
+TEST(StructureHelper, OneThatStaysAfterItsAnswerIsNotWaitedFor) {
+    std::istringstream text("1 1 -1 = 0.");
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+    ASSERT_EQ(read_long_equations(text, A, b, flag), 1);
+    char dir[] = "/tmp/brenvik_staying_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/helper";
+    {
+        std::ofstream script(path);
+        script
+            << "#!/bin/sh\ncat > /dev/null\nprintf 'structure dual\\n2 0 1 1 1 0 1\\n0\\nend\\n'\n"
+               "exec > /dev/null\nexec sleep 3600\n";
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0700), 0);
+    set_structure_helper(path);
+    const StructureAbandon kept;
+    SolutionStructure answered;
+    const HelperOutcome outcome =
+        run_structure_helper(A, b, flag, StructureAlgorithm::dual, 1, 30, kept, answered);
+    support::choose_structure_helper();
+    std::remove(path.c_str());
+    rmdir(dir);
+    EXPECT_EQ(outcome, HelperOutcome::failed);
+    EXPECT_EQ(answered.hilbert.get_number(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, StructureCheck, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Faulty>& info) {
                              return std::string(info.param.name);
