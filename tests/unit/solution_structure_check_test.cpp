@@ -30,6 +30,45 @@ _4ti2_::VectorArray rows_of(const Rows& rows, int n) {
     return a;
 }
 
+// A system read from its text.
+struct System {
+    _4ti2_::VectorArray A;
+    _4ti2_::Vector b;
+    int flag = 0;
+};
+
+System read(const char* text) {
+    std::istringstream in(text);
+    System s;
+    EXPECT_EQ(read_long_equations(in, s.A, s.b, s.flag), 1) << text;
+    return s;
+}
+
+// The structure's computation of the system through a helper program that runs the shell
+// script `body` (after reading its input), then this build's helper again.
+HelperOutcome through_helper(const System& system, const std::string& body,
+                             SolutionStructure& answered) {
+    char dir[] = "/tmp/brenvik_helper_XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        ADD_FAILURE() << "mkdtemp";
+        return HelperOutcome::failed;
+    }
+    const std::string path = std::string(dir) + "/helper";
+    {
+        std::ofstream script(path);
+        script << "#!/bin/sh\ncat > /dev/null\n" << body;
+    }
+    EXPECT_EQ(chmod(path.c_str(), 0700), 0);
+    set_structure_helper(path);
+    const StructureAbandon kept;
+    const HelperOutcome outcome = run_structure_helper(
+        system.A, system.b, system.flag, StructureAlgorithm::dual, 1, 30, kept, answered);
+    support::choose_structure_helper();
+    std::remove(path.c_str());
+    rmdir(dir);
+    return outcome;
+}
+
 struct Faulty {
     const char* name;
     const char* system;
@@ -71,46 +110,31 @@ class StructureCheck : public ::testing::TestWithParam<Faulty> {};
 // The check itself, and the helper's answer through it: a faulty answer is dropped.
 TEST_P(StructureCheck, BelievesOnlySoundStructures) {
     const Faulty& f = GetParam();
-    std::istringstream text(f.system);
-    _4ti2_::VectorArray A;
-    _4ti2_::Vector b;
-    int flag = 0;
-    ASSERT_EQ(read_long_equations(text, A, b, flag), 1);
-    const int n = A.get_size();
+    const System system = read(f.system);
+    const int n = system.A.get_size();
     SolutionStructure s;
     s.hilbert = rows_of(f.hilbert, n);
     s.minimal = rows_of(f.minimal, n);
-    EXPECT_EQ(structure_fault(A, b, flag, s).empty(), f.sound) << structure_fault(A, b, flag, s);
+    const std::string fault = structure_fault(system.A, system.b, system.flag, s);
+    EXPECT_EQ(fault.empty(), f.sound) << fault;
 
     // A helper program that answers these rows whatever it is asked.
-    char dir[] = "/tmp/brenvik_faulty_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/helper";
-    {
-        std::ofstream script(path);
-        script << "#!/bin/sh\ncat > /dev/null\nprintf 'structure dual\\n" << f.hilbert.size();
-        for (const auto& row : f.hilbert) {
-            for (const long e : row) {
-                script << ' ' << e;
-            }
+    std::ostringstream body;
+    body << "printf 'structure dual\\n" << f.hilbert.size();
+    for (const auto& row : f.hilbert) {
+        for (const long e : row) {
+            body << ' ' << e;
         }
-        script << "\\n" << f.minimal.size();
-        for (const auto& row : f.minimal) {
-            for (const long e : row) {
-                script << ' ' << e;
-            }
-        }
-        script << "\\nend\\n'\n";
     }
-    ASSERT_EQ(chmod(path.c_str(), 0700), 0);
-    set_structure_helper(path);
-    const StructureAbandon kept;
+    body << "\\n" << f.minimal.size();
+    for (const auto& row : f.minimal) {
+        for (const long e : row) {
+            body << ' ' << e;
+        }
+    }
+    body << "\\nend\\n'\n";
     SolutionStructure answered;
-    const HelperOutcome outcome =
-        run_structure_helper(A, b, flag, StructureAlgorithm::dual, 1, 30, kept, answered);
-    support::choose_structure_helper();
-    std::remove(path.c_str());
-    rmdir(dir);
+    const HelperOutcome outcome = through_helper(system, body.str(), answered);
     EXPECT_EQ(outcome, f.sound ? HelperOutcome::done : HelperOutcome::failed);
     EXPECT_EQ(answered.hilbert.get_number(), f.sound ? static_cast<int>(f.hilbert.size()) : 0);
     EXPECT_EQ(answered.minimal.get_number(), f.sound ? static_cast<int>(f.minimal.size()) : 0);
@@ -120,30 +144,12 @@ TEST_P(StructureCheck, BelievesOnlySoundStructures) {
 // (without the grace this test would wait an hour): it is killed after a moment, and its
 // answer is dropped.
 TEST(StructureHelper, OneThatStaysAfterItsAnswerIsNotWaitedFor) {
-    std::istringstream text("1 1 -1 = 0.");
-    _4ti2_::VectorArray A;
-    _4ti2_::Vector b;
-    int flag = 0;
-    ASSERT_EQ(read_long_equations(text, A, b, flag), 1);
-    char dir[] = "/tmp/brenvik_staying_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/helper";
-    {
-        std::ofstream script(path);
-        script
-            << "#!/bin/sh\ncat > /dev/null\nprintf 'structure dual\\n2 0 1 1 1 0 1\\n0\\nend\\n'\n"
-               "exec > /dev/null\nexec sleep 3600\n";
-    }
-    ASSERT_EQ(chmod(path.c_str(), 0700), 0);
-    set_structure_helper(path);
-    const StructureAbandon kept;
     SolutionStructure answered;
-    const HelperOutcome outcome =
-        run_structure_helper(A, b, flag, StructureAlgorithm::dual, 1, 30, kept, answered);
-    support::choose_structure_helper();
-    std::remove(path.c_str());
-    rmdir(dir);
-    EXPECT_EQ(outcome, HelperOutcome::failed);
+    EXPECT_EQ(through_helper(read("1 1 -1 = 0."),
+                             "printf 'structure dual\\n2 0 1 1 1 0 1\\n0\\nend\\n'\n"
+                             "exec > /dev/null\nexec sleep 3600\n",
+                             answered),
+              HelperOutcome::failed);
     EXPECT_EQ(answered.hilbert.get_number(), 0);
 }
 
