@@ -165,7 +165,26 @@ struct Run {
     pid_t pid = -1;
     int fd = -1;
     std::string bytes;
+    bool overlong = false;  // wrote more than the output limit
 };
+
+std::size_t& output_limit_override() {
+    static std::size_t bytes = 0;
+    return bytes;
+}
+
+std::size_t output_limit() {
+    if (output_limit_override() != 0) {
+        return output_limit_override();
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    constexpr std::size_t kFloor = std::size_t{64} << 20;
+    return pages > 0 && page_size > 0
+               ? std::max(kFloor,
+                          static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size) / 8)
+               : kFloor;
+}
 
 // Starts the helper on `text` by `algorithm`; pid -1 when it cannot be started.
 Run start_helper(const std::string& path, const std::string& text, StructureAlgorithm algorithm,
@@ -193,7 +212,8 @@ Run start_helper(const std::string& path, const std::string& text, StructureAlgo
     return run;
 }
 
-// Reads what the helper wrote; false at the end of its output.
+// Reads what the helper wrote; false at the end of its output, or past the output limit
+// (`overlong` then set).
 bool read_some(Run& run) {
     char buffer[1 << 16];
     for (;;) {
@@ -205,6 +225,10 @@ bool read_some(Run& run) {
             return got < 0 && errno == EAGAIN;
         }
         run.bytes.append(buffer, static_cast<std::size_t>(got));
+        if (run.bytes.size() > output_limit()) {
+            run.overlong = true;
+            return false;
+        }
         return true;
     }
 }
@@ -328,6 +352,10 @@ void set_structure_helper(const std::string& path) {
     helper_override() = path;
 }
 
+void set_structure_output_limit(std::size_t bytes) {
+    output_limit_override() = bytes;
+}
+
 HelperOutcome run_structure_helper(const VectorArray& A, const Vector& b, int flag,
                                    StructureAlgorithm algorithm, int threads, double seconds,
                                    const StructureAbandon& abandon, SolutionStructure& s) {
@@ -385,9 +413,12 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {
             if (runs[i].fd >= 0 && ready[i].revents != 0 && !read_some(runs[i])) {
-                HelperOutcome ended = end_run(runs[i], true)
+                const bool overlong = runs[i].overlong;
+                HelperOutcome ended = end_run(runs[i], !overlong) && !overlong
                                           ? parse_answer(runs[i].bytes, A.get_size(), s)
                                           : HelperOutcome::failed;
+                runs[i].bytes.clear();
+                runs[i].bytes.shrink_to_fit();
                 // An answer is believed only once it is checked: a faulty one is dropped.
                 if (ended == HelperOutcome::done && !structure_fault(A, b, flag, s).empty()) {
                     s.hilbert = VectorArray(0, A.get_size(), 0);

@@ -3,6 +3,7 @@
 
 // The client of the helper program brenvik-structure: its runs, their answers and their end.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,9 @@ HelperOutcome run_structure_helpers(const _4ti2_::VectorArray& A, const _4ti2_::
 // Uses the helper at `path` instead of the one found beside the program (the tests, whose
 // executables live elsewhere); empty: found beside the program again.
 void set_structure_helper(const std::string& path);
+
+// The most bytes a helper may answer before it is killed and its run fails (0: the default,
+// an eighth of the machine's memory, which no structure the driver can hold needs).
+void set_structure_output_limit(std::size_t bytes);
 
 #endif

@@ -153,6 +153,17 @@ TEST(StructureHelper, OneThatStaysAfterItsAnswerIsNotWaitedFor) {
     EXPECT_EQ(answered.hilbert.get_number(), 0);
 }
 
+// A helper that writes without end is killed once its output passes the limit.
+TEST(StructureHelper, OneThatWritesWithoutEndIsStopped) {
+    set_structure_output_limit(std::size_t{1} << 20);
+    SolutionStructure answered;
+    const HelperOutcome outcome =
+        through_helper(read("1 1 -1 = 0."), "printf 'structure dual\\n'\nexec yes 1\n", answered);
+    set_structure_output_limit(0);
+    EXPECT_EQ(outcome, HelperOutcome::failed);
+    EXPECT_EQ(answered.hilbert.get_number(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, StructureCheck, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Faulty>& info) {
                              return std::string(info.param.name);
