@@ -176,13 +176,6 @@ bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
 }
 #endif
 
-double physical_memory_bytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * static_cast<double>(page_size)
-                                      : 0.0;
-}
-
 void keep_memory_ceiling(double machine) {
 #ifndef BRENVIK_ADDRESS_SANITIZER
     rlimit limit{};

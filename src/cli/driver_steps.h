@@ -11,6 +11,7 @@
 #include "groebner/VectorArray.h"
 
 #include "engine/fibre_search.h"
+#include "runtime/memory_estimate.h"
 
 // Whether `arg` is one of the help options.
 bool is_help_option(const std::string& arg);
@@ -50,9 +51,6 @@ bool all_solve(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
                const std::list<_4ti2_::Vector>& solutions);
 
 #endif
-
-// The machine's physical memory in bytes; 0 when unknown.
-double physical_memory_bytes();
 
 // Keeps the process's address space below three quarters of `machine` bytes, so that
 // allocations fail before the system's out-of-memory killer steps in; a lower limit already in

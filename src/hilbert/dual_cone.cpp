@@ -267,9 +267,6 @@ class DualCone {
         // In the order accepted, apart by their entry at the truncation's position (0 or 1)
         // once it is cut: no sum of two at 1 is kept.
         std::vector<std::uint32_t> positive_rows[2], negative_rows[2];
-        int part(const T* x, bool truncated) const {
-            return truncated && x[0] != 0 ? 1 : 0;
-        }
         // v_k where v (positive side) or -v (negative side) is an element, else 0.
         std::int64_t lift_positive = 0, lift_negative = 0;
         // The lowest level above 0 of an element on either side: a sum with one on level L
@@ -279,6 +276,10 @@ class DualCone {
 
     static bool fits(std::int64_t v) {
         return v > -kEntryLimit<T> && v < kEntryLimit<T>;
+    }
+    // Whether the truncation's position, 0, is cut already, so that every entry there is 0 or 1.
+    bool truncated_cut() const {
+        return truncation_ >= 0 && k_ > 0;
     }
     static bool fits_entry(T v) {
         return v > static_cast<T>(-kEntryLimit<T>) && v < static_cast<T>(kEntryLimit<T>);
@@ -633,7 +634,7 @@ void DualCone<T>::accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chos
         m[s].push_back(support_mask(x, k_));
         v[s].push_back(x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_]);
         r[s].push_back(static_cast<std::uint32_t>(row));
-        const int part = c.part(x, truncation_ >= 0 && k_ > 0);
+        const int part = truncated_cut() && x[0] != 0 ? 1 : 0;
         if (s == 0) {
             c.positive_rows[part].push_back(static_cast<std::uint32_t>(row));
             ++new_pos;
@@ -664,7 +665,7 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
         std::size_t p0, p1, n0, n1;
     };
     std::vector<Task> tasks;
-    const bool truncated = truncation_ >= 0 && k_ > 0;
+    const bool truncated = truncated_cut();
     for (int a = 0; a < 2; ++a) {
         for (int b = 0; b < 2; ++b) {
             if (a + b > (truncated ? 1 : 0)) {

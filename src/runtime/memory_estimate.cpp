@@ -1,6 +1,7 @@
 #include "runtime/memory_estimate.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 using _4ti2_::Index;
 using _4ti2_::VectorArray;
@@ -23,4 +24,11 @@ double estimated_memory_bytes(const VectorArray& A, int flag) {
     const double rank = std::max(tied - m, 0.0);
     const double groebner = rank * rank / 16.0 * columns * entry;
     return basis + groebner;
+}
+
+double physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * static_cast<double>(page_size)
+                                      : 0.0;
 }

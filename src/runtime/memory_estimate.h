@@ -13,4 +13,7 @@
 // machine's memory by this estimate cannot be solved on it.
 double estimated_memory_bytes(const _4ti2_::VectorArray& A, int flag);
 
+// The machine's physical memory in bytes; 0 when unknown.
+double physical_memory_bytes();
+
 #endif

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "hilbert/engine_structure.h"
+#include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "structure/structure_check.h"
 #include "structure/structure_process.h"
@@ -31,11 +32,7 @@ constexpr int kHelperThreads = 8;
 constexpr double kEngineMemoryShare = 0.5;
 
 double engine_memory_bytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && page_size > 0
-               ? kEngineMemoryShare * static_cast<double>(pages) * static_cast<double>(page_size)
-               : 0.0;
+    return kEngineMemoryShare * physical_memory_bytes();
 }
 
 // Which sources BRENVIK_STRUCTURE allows: "normaliz" the helper's alone, "engine" the engine's

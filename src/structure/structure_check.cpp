@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <numeric>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "numeric/checked_arithmetic.h"
+#include "parallel/task_scheduler.h"
 
 using _4ti2_::Index;
 using _4ti2_::Vector;
@@ -17,7 +17,7 @@ using _4ti2_::VectorArray;
 
 namespace {
 
-// Whether row x of `rows` is nonnegative and A x = rhs (rhs null: 0).
+// Whether x is nonnegative and A x = rhs (rhs null: 0).
 bool solves(const VectorArray& A, const Vector* rhs, const Vector& x) {
     const Index n = A.get_size();
     if (x.get_size() != n) {
@@ -40,38 +40,7 @@ bool solves(const VectorArray& A, const Vector* rhs, const Vector& x) {
     return true;
 }
 
-// The elements of one set sorted by degree, with their supports folded into 64 bits.
-struct Sorted {
-    const VectorArray* rows = nullptr;
-    std::vector<Index> order;
-    std::vector<WideInteger> degree;
-    std::vector<std::uint64_t> mask;
-
-    explicit Sorted(const VectorArray& a) : rows(&a) {
-        const Index count = a.get_number();
-        std::vector<WideInteger> d(static_cast<std::size_t>(count), 0);
-        std::vector<std::uint64_t> m(static_cast<std::size_t>(count), 0);
-        for (Index r = 0; r < count; ++r) {
-            for (Index j = 0; j < a.get_size(); ++j) {
-                d[static_cast<std::size_t>(r)] += widen(a[r][j]);
-                if (a[r][j] != 0) {
-                    m[static_cast<std::size_t>(r)] |= std::uint64_t{1}
-                                                      << (static_cast<unsigned>(j) & 63U);
-                }
-            }
-        }
-        order.resize(static_cast<std::size_t>(count));
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](Index x, Index y) {
-            return d[static_cast<std::size_t>(x)] < d[static_cast<std::size_t>(y)];
-        });
-        for (const Index r : order) {
-            degree.push_back(d[static_cast<std::size_t>(r)]);
-            mask.push_back(m[static_cast<std::size_t>(r)]);
-        }
-    }
-};
-
+// The support of x, folded into 64 bits: a reducer's support lies within the reduced one's.
 std::uint64_t support_mask(const Vector& x) {
     std::uint64_t m = 0;
     for (Index j = 0; j < x.get_size(); ++j) {
@@ -81,6 +50,39 @@ std::uint64_t support_mask(const Vector& x) {
     }
     return m;
 }
+
+// The sum of the entries of x.
+WideInteger degree_of(const Vector& x) {
+    WideInteger d = 0;
+    for (Index j = 0; j < x.get_size(); ++j) {
+        d += widen(x[j]);
+    }
+    return d;
+}
+
+// The elements of one set sorted by degree, with their supports beside them.
+struct Sorted {
+    const VectorArray* rows = nullptr;
+    std::vector<Index> order;
+    std::vector<WideInteger> degree;
+    std::vector<std::uint64_t> mask;
+
+    explicit Sorted(const VectorArray& a) : rows(&a) {
+        std::vector<WideInteger> d;
+        for (Index r = 0; r < a.get_number(); ++r) {
+            d.push_back(degree_of(a[r]));
+        }
+        order.resize(d.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](Index x, Index y) {
+            return d[static_cast<std::size_t>(x)] < d[static_cast<std::size_t>(y)];
+        });
+        for (const Index r : order) {
+            degree.push_back(d[static_cast<std::size_t>(r)]);
+            mask.push_back(support_mask(a[r]));
+        }
+    }
+};
 
 // Whether an element of `by` of degree at most `cap`, but its row `self`, is at most x entry
 // by entry.
@@ -126,12 +128,9 @@ bool has_repeats(const VectorArray& a) {
 // Whether bad(r) holds for some r in [0, count), looked at on the processors of this process.
 template <typename Bad>
 bool any_row(Index count, Bad bad) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cpus = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
     constexpr Index kRowsPerThread = 512;
     const int threads =
-        static_cast<int>(std::min<Index>(std::max(cpus, 1), 1 + count / kRowsPerThread));
+        static_cast<int>(std::min<Index>(available_processors(), 1 + count / kRowsPerThread));
     std::atomic<bool> found{false};
     std::atomic<Index> next{0};
     auto work = [&] {
@@ -155,14 +154,6 @@ bool any_row(Index count, Bad bad) {
         t.join();
     }
     return found.load();
-}
-
-WideInteger degree_of(const Vector& x) {
-    WideInteger d = 0;
-    for (Index j = 0; j < x.get_size(); ++j) {
-        d += widen(x[j]);
-    }
-    return d;
 }
 
 }  // namespace

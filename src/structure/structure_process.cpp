@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/helper_program.h"
+#include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "runtime/write_all.h"
 #include "structure/structure_algorithm.h"
@@ -173,17 +174,13 @@ std::size_t& output_limit_override() {
     return bytes;
 }
 
+// The most bytes a helper may answer: an eighth of the machine's memory, 64 MiB at least.
 std::size_t output_limit() {
     if (output_limit_override() != 0) {
         return output_limit_override();
     }
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
     constexpr std::size_t kFloor = std::size_t{64} << 20;
-    return pages > 0 && page_size > 0
-               ? std::max(kFloor,
-                          static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size) / 8)
-               : kFloor;
+    return std::max(kFloor, static_cast<std::size_t>(physical_memory_bytes() / 8));
 }
 
 // Starts the helper on `text` by `algorithm`; pid -1 when it cannot be started.
@@ -212,9 +209,9 @@ Run start_helper(const std::string& path, const std::string& text, StructureAlgo
     return run;
 }
 
-// Reads what the helper wrote; false at the end of its output, or past the output limit
+// Reads what the helper wrote; false at the end of its output, or past `limit` bytes
 // (`overlong` then set).
-bool read_some(Run& run) {
+bool read_some(Run& run, std::size_t limit) {
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = read(run.fd, buffer, sizeof buffer);
@@ -225,7 +222,7 @@ bool read_some(Run& run) {
             return got < 0 && errno == EAGAIN;
         }
         run.bytes.append(buffer, static_cast<std::size_t>(got));
-        if (run.bytes.size() > output_limit()) {
+        if (run.bytes.size() > limit) {
             run.overlong = true;
             return false;
         }
@@ -372,6 +369,7 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
         return HelperOutcome::failed;
     }
     const std::string text = system_text(A, b, flag);
+    const std::size_t limit = output_limit();
     const auto start = Clock::now();
     const auto deadline = start + duration(seconds);
     std::vector<Run> runs;
@@ -412,7 +410,7 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
             continue;
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            if (runs[i].fd >= 0 && ready[i].revents != 0 && !read_some(runs[i])) {
+            if (runs[i].fd >= 0 && ready[i].revents != 0 && !read_some(runs[i], limit)) {
                 const bool overlong = runs[i].overlong;
                 HelperOutcome ended = end_run(runs[i], !overlong) && !overlong
                                           ? parse_answer(runs[i].bytes, A.get_size(), s)
