@@ -32,8 +32,7 @@ _INT32_MAX = 2**31 - 1
 _OVERFLOW = "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2."
 _FAULT = "Error: excepcion aritmetica en el calculo de 4ti2."
 _MEMORY = "Error: memoria agotada en el calculo."
-_BEYOND_64_BITS = "Error: una solucion minima tiene entradas de mas de 64 bits."
-_EXACT_HELPER = "brenvik-exact-wide"
+_EXACT_HELPER = "brenvik-exact"
 _STRUCTURE_HELPER = "brenvik-structure"
 
 

@@ -7,7 +7,7 @@ its progress line on a terminal.
 import os
 import sys
 
-from . import _BEYOND_64_BITS, _core, solve
+from . import _core, solve
 
 
 def _write(fd, data):
@@ -63,8 +63,6 @@ def main(argv):
         solutions, hsize = solve(A, b, with_hsize=True)
     except (MemoryError, OverflowError, RuntimeError) as e:
         return _error(str(e), 1)
-    if solutions.dtype == object:
-        return _error(_BEYOND_64_BITS, 1)
     text = "Hsize 1\n" * hsize + "".join(_solution_line(x) for x in solutions)
     if not _write(1, text.encode()):
         return _error("Error: no se pudo escribir la salida.", 1)

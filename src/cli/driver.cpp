@@ -60,20 +60,6 @@ extern "C" void exit_inside_4ti2() {
 #endif
 }
 
-#if defined(BRENVIK_EXACT) && !defined(BRENVIK_WIDE_ENTRIES)
-// True when every entry of every vector of `solutions` has a 64-bit value.
-bool all_fit_64_bits(const std::list<_4ti2_::Vector>& solutions) {
-    for (const _4ti2_::Vector& x : solutions) {
-        for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {
-            if (!fits_64_bits(x[j])) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-#endif
-
 // An allocation that fails even after the ceiling below ends the run with a message and
 // status 1, as 4ti2's own fatal errors do, before the machine runs short.
 void out_of_memory() {
@@ -213,16 +199,8 @@ int run_driver(int argc, char** argv) {
         progress_stop();
         return 0;
     }
-#ifdef BRENVIK_EXACT
-    // The build with BRENVIK_WIDE_ENTRIES, for the Python module, writes them in full.
-#ifndef BRENVIK_WIDE_ENTRIES
-    if (!all_fit_64_bits(solutions)) {
-        progress_stop();
-        std::cerr << "Error: una solucion minima tiene entradas de mas de 64 bits.\n";
-        return 1;
-    }
-#endif
-#else
+    // The exact build writes entries beyond 64 bits in full: a wider entry widens its line.
+#ifndef BRENVIK_EXACT
     // A solution that does not solve the system exactly can only come from arithmetic that
     // wrapped unnoticed: the run is redone exactly, or ends as on 4ti2's overflow.
     if (!all_solve(A, b, solutions)) {
