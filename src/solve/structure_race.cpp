@@ -113,16 +113,18 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
 
 SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int threads,
                                  StructureSeconds seconds, bool race, const SearchOptions& options,
-                                 std::list<Vector>& out) {
+                                 std::list<Vector>& out, StructureAbandon* given) {
     progress_set_phase(ProgressPhase::structure);
+    // This call's own: the structure of another solve running meanwhile goes on.
+    StructureAbandon own;
+    StructureAbandon& abandon = given != nullptr ? *given : own;
     if (!race) {
         SolutionStructure structure;
-        const bool structured = obtain_structure(A, b, flag, threads, seconds, structure) != 0;
+        const bool structured =
+            obtain_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
         return solve_structured(A, b, flag, structured, structure, options, out);
     }
     std::atomic<bool> structure_ended{false};
-    // This race's own: the structure of another solve running meanwhile goes on.
-    StructureAbandon abandon;
     SolutionStructure structure;
     bool structured = false;
     // The structure's thread runs the engine (or waits for the helper program): no 4ti2 call.
