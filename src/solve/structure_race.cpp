@@ -94,6 +94,10 @@ SearchStatus solve_structured(VectorArray& A, Vector& b, int flag, bool structur
             return found != 0 ? SearchStatus::Solved : SearchStatus::NoSolution;
         }
     }
+    // A stopped call computes no particular solution: that Groebner basis could take minutes.
+    if (options.stop != nullptr && options.stop->load()) {
+        return SearchStatus::Stopped;
+    }
     progress_set_phase(ProgressPhase::search);
     return fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
                        structured && flag != 0 ? &structure.minimal : nullptr, out, options);
