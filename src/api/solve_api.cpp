@@ -33,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often the watcher looks at the stop flag and the time.
 constexpr std::chrono::milliseconds kPoll(5);
+// Longer times, in seconds, are taken as this one (about 30 years), which the clock holds.
+constexpr double kLongestSeconds = 1e9;
 
 // The command line's messages for the same failures.
 constexpr char kTooLarge[] = "Error: el sistema necesita mas memoria de la que tiene la maquina.";
@@ -81,13 +83,13 @@ std::string input_fault(const Rows& A, const Row& b, const Options& options) {
         }
     }
     if (options.threads < 0) {
-        return "Error: el numero de hilos es negativo.";
+        return "Error: el numero de hilos debe ser >= 0.";
     }
     if (!(options.time_limit_seconds >= 0)) {
-        return "Error: el limite de tiempo es negativo.";
+        return "Error: el limite de tiempo debe ser >= 0.";
     }
     if (options.on_progress && !(options.progress_interval_seconds > 0)) {
-        return "Error: el intervalo del progreso no es positivo.";
+        return "Error: el intervalo del progreso debe ser > 0.";
     }
     return {};
 }
@@ -152,6 +154,12 @@ class LineCounter : public std::streambuf {
    private:
     std::uint64_t lines_ = 0;
 };
+
+// `seconds` (>= 0) on the clock, at most kLongestSeconds.
+Clock::duration clock_duration(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(seconds < kLongestSeconds ? seconds : kLongestSeconds));
+}
 
 Progress progress_now(Clock::time_point start) {
     const ProgressCounters c = progress_counters();
@@ -239,11 +247,8 @@ class Watcher {
 
     void watch() {
         const bool limited = options_.time_limit_seconds > 0;
-        const auto deadline =
-            start_ + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>(options_.time_limit_seconds));
-        const auto interval = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(options_.progress_interval_seconds));
+        const auto deadline = start_ + clock_duration(options_.time_limit_seconds);
+        const auto interval = clock_duration(options_.progress_interval_seconds);
         Clock::time_point next_report = start_ + interval;
         std::unique_lock<std::mutex> lock(mutex_);
         while (!done_) {

@@ -117,8 +117,9 @@ struct Result {
 // row with one entry per unknown; b one entry per row, or none (empty) for A x = 0, as is a b
 // of zeros: then the minimal nonzero solutions. Entries are 32-bit signed integers, as the
 // command line reads them; A without rows is the one equation 0 = 0 on no unknowns. Ragged
-// rows, entries out of that range, a b of another length and negative options give
-// Status::invalid_input with a message naming the first fault.
+// rows, entries out of that range, a b of another length, a negative thread count or time
+// limit (or one not a number) and a progress interval not above 0 give Status::invalid_input
+// with a message naming the first fault. Times beyond about 30 years are taken as that long.
 Result solve(const Rows& A, const Row& b = {}, const Options& options = {});
 
 }  // namespace brenvik_api

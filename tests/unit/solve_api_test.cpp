@@ -10,6 +10,7 @@
 #include <fstream>
 #include <glpk.h>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -291,18 +292,34 @@ INSTANTIATE_TEST_SUITE_P(
                     {{1, -1}},
                     {},
                     threads(-1),
-                    "Error: el numero de hilos es negativo."},
+                    "Error: el numero de hilos debe ser >= 0."},
         InvalidCase{"NegativeTimeLimit",
                     {{1, -1}},
                     {},
                     time_limit(-1),
-                    "Error: el limite de tiempo es negativo."},
+                    "Error: el limite de tiempo debe ser >= 0."},
+        InvalidCase{"TimeLimitNotANumber",
+                    {{1, -1}},
+                    {},
+                    time_limit(std::numeric_limits<double>::quiet_NaN()),
+                    "Error: el limite de tiempo debe ser >= 0."},
         InvalidCase{"ProgressIntervalZero",
                     {{1, -1}},
                     {},
                     progress_every(0),
-                    "Error: el intervalo del progreso no es positivo."}),
+                    "Error: el intervalo del progreso debe ser > 0."}),
     [](const testing::TestParamInfo<InvalidCase>& info) { return std::string(info.param.name); });
+
+// Times beyond the clock's range are no limit: the call answers.
+TEST(SolveApi, EndlessTimesAreNoLimit) {
+    Options o;
+    o.time_limit_seconds = std::numeric_limits<double>::infinity();
+    o.progress_interval_seconds = 1e300;
+    o.on_progress = [](const brenvik_api::Progress&) {};
+    const Result r = brenvik_api::solve({{2, 3, -1}, {1, 0, 4}}, {7, 8}, o);
+    EXPECT_EQ(r.status, Status::solved) << r.message;
+    EXPECT_EQ(r.solutions, (Rows{{0, 3, 2}, {4, 0, 1}}));
+}
 
 // The edges the command line reads too: the same answers.
 struct EdgeCase {
