@@ -117,15 +117,15 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
 
 SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int threads,
                                  StructureSeconds seconds, bool race, const SearchOptions& options,
-                                 std::list<Vector>& out, StructureAbandon* given) {
+                                 std::list<Vector>& out, StructureAbandon* abandon) {
     progress_set_phase(ProgressPhase::structure);
     // This call's own: the structure of another solve running meanwhile goes on.
     StructureAbandon own;
-    StructureAbandon& abandon = given != nullptr ? *given : own;
+    StructureAbandon& token = abandon != nullptr ? *abandon : own;
     if (!race) {
         SolutionStructure structure;
         const bool structured =
-            obtain_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
+            obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
         return solve_structured(A, b, flag, structured, structure, options, out);
     }
     std::atomic<bool> structure_ended{false};
@@ -133,7 +133,7 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     bool structured = false;
     // The structure's thread runs the engine (or waits for the helper program): no 4ti2 call.
     std::thread helper([&] {
-        structured = obtain_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
+        structured = obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
         structure_ended.store(true);
     });
     std::ostringstream lines;
@@ -147,7 +147,7 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     });
     if (found != SearchStatus::Stopped) {
         // The search ended on its own: its answer is complete (or needs the exact redo).
-        abandon.abandon();
+        token.abandon();
         helper.join();
         if (options.hsize_output != nullptr) {
             *options.hsize_output << lines.str();
