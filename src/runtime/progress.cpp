@@ -201,12 +201,30 @@ void progress_set_placed(std::uint64_t placed, std::uint64_t total) {
     solutions.store(placed, std::memory_order_relaxed);
 }
 
-void progress_start() {
+ProgressCounters progress_counters() {
+    ProgressCounters c;
+    c.phase = phase.load(std::memory_order_relaxed);
+    c.nodes = nodes.load(std::memory_order_relaxed);
+    c.solutions = solutions.load(std::memory_order_relaxed);
+    c.placed_total = placed_total.load(std::memory_order_relaxed);
+    c.structure_cut = structure_cut.load(std::memory_order_relaxed);
+    c.structure_cuts = structure_cuts.load(std::memory_order_relaxed);
+    c.structure_elements = structure_elements.load(std::memory_order_relaxed);
+    c.structure_candidates = structure_candidates.load(std::memory_order_relaxed);
+    c.structures_rejected = structures_rejected.load(std::memory_order_relaxed);
+    return c;
+}
+
+void progress_reset() {
     nodes.store(0, std::memory_order_relaxed);
     solutions.store(0, std::memory_order_relaxed);
     phase.store(ProgressPhase::search, std::memory_order_relaxed);
     structure_cuts.store(0, std::memory_order_relaxed);
     structures_rejected.store(0, std::memory_order_relaxed);
+}
+
+void progress_start() {
+    progress_reset();
     if (reporter != nullptr || isatty(STDERR_FILENO) == 0) {
         return;
     }

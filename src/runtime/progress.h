@@ -28,6 +28,24 @@ void progress_structure_rejected();
 // Sets the solutions placed so far and their number, in the placing phase.
 void progress_set_placed(std::uint64_t placed, std::uint64_t total);
 
+// The counters and the phase as they stand, for a caller that shows them its own way (the
+// library's solve passes them to its progress callback).
+struct ProgressCounters {
+    ProgressPhase phase = ProgressPhase::search;
+    std::uint64_t nodes = 0;
+    std::uint64_t solutions = 0;  // found by the search, or placed in the placing phase
+    std::uint64_t placed_total = 0;
+    std::uint64_t structure_cut = 0;
+    std::uint64_t structure_cuts = 0;
+    std::uint64_t structure_elements = 0;
+    std::uint64_t structure_candidates = 0;
+    std::uint64_t structures_rejected = 0;
+};
+ProgressCounters progress_counters();
+
+// Resets the counters and the phase, as progress_start does, without a reporter.
+void progress_reset();
+
 // Resets the counters and the phase and, when standard error is a terminal, starts a reporter
 // thread that from the first second on keeps one self-overwriting line on standard error with the
 // nodes, the solutions and the elapsed time, redrawn at most four times a second. Does nothing when

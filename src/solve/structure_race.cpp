@@ -94,6 +94,10 @@ SearchStatus solve_structured(VectorArray& A, Vector& b, int flag, bool structur
             return found != 0 ? SearchStatus::Solved : SearchStatus::NoSolution;
         }
     }
+    // A stopped call computes no particular solution: that Groebner basis could take minutes.
+    if (options.stop != nullptr && options.stop->load()) {
+        return SearchStatus::Stopped;
+    }
     progress_set_phase(ProgressPhase::search);
     return fibre_solve(A, b, flag, structured ? &structure.hilbert : nullptr,
                        structured && flag != 0 ? &structure.minimal : nullptr, out, options);
@@ -113,21 +117,23 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
 
 SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int threads,
                                  StructureSeconds seconds, bool race, const SearchOptions& options,
-                                 std::list<Vector>& out) {
+                                 std::list<Vector>& out, StructureAbandon* abandon) {
     progress_set_phase(ProgressPhase::structure);
+    // This call's own: the structure of another solve running meanwhile goes on.
+    StructureAbandon own;
+    StructureAbandon& token = abandon != nullptr ? *abandon : own;
     if (!race) {
         SolutionStructure structure;
-        const bool structured = obtain_structure(A, b, flag, threads, seconds, structure) != 0;
+        const bool structured =
+            obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
         return solve_structured(A, b, flag, structured, structure, options, out);
     }
     std::atomic<bool> structure_ended{false};
-    // This race's own: the structure of another solve running meanwhile goes on.
-    StructureAbandon abandon;
     SolutionStructure structure;
     bool structured = false;
     // The structure's thread runs the engine (or waits for the helper program): no 4ti2 call.
     std::thread helper([&] {
-        structured = obtain_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
+        structured = obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
         structure_ended.store(true);
     });
     std::ostringstream lines;
@@ -141,7 +147,7 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     });
     if (found != SearchStatus::Stopped) {
         // The search ended on its own: its answer is complete (or needs the exact redo).
-        abandon.abandon();
+        token.abandon();
         helper.join();
         if (options.hsize_output != nullptr) {
             *options.hsize_output << lines.str();

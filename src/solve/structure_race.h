@@ -26,9 +26,13 @@ SearchStatus solve_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int
                                   std::list<_4ti2_::Vector>& out);
 
 // solve_with_structure without its proof of infeasibility, for a caller that has already tried
-// proved_infeasible on A x = b (the driver does, before it estimates the memory).
+// proved_infeasible on A x = b (the driver does, before it estimates the memory). With
+// `abandon`, the structure's computation is given that token (the race abandons it when its
+// search ends first): a caller that abandons it and sets options.stop ends the whole call, the
+// race's search included, once the computations under way let it.
 SearchStatus race_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int threads,
                                  StructureSeconds seconds, bool race, const SearchOptions& options,
-                                 std::list<_4ti2_::Vector>& out);
+                                 std::list<_4ti2_::Vector>& out,
+                                 StructureAbandon* abandon = nullptr);
 
 #endif

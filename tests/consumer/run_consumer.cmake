@@ -1,5 +1,6 @@
 # Installs the build in BUILD_DIR into a fresh prefix under WORK_DIR, builds the consumer
-# project in SOURCE_DIR against it with find_package(brenvik 0.2) and runs it on EXAMPLE.
+# project in SOURCE_DIR against it with find_package(brenvik 0.2) and runs it on EXAMPLE,
+# comparing its standard output exactly.
 # CXX_FLAGS and LINKER_FLAGS are handed on, so a sanitizer build links.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -30,9 +31,11 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=$
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 
+# Its standard output holds only its own lines (the library call's status and count of
+# "Hsize 1" lines, then the solutions), its standard error nothing.
 execute_process(COMMAND ${WORK_DIR}/build/consumer INPUT_FILE ${EXAMPLE}
-                OUTPUT_VARIABLE solutions RESULT_VARIABLE status)
-set(expected " 0  3  2 \n 4  0  1 \n")
-if(NOT status STREQUAL "0" OR NOT solutions STREQUAL expected)
-    message(FATAL_ERROR "consumer: status ${status}, output:\n${solutions}")
+                OUTPUT_VARIABLE solutions ERROR_VARIABLE errors RESULT_VARIABLE status)
+set(expected "solved 0\n 0  3  2 \n 4  0  1 \n")
+if(NOT status STREQUAL "0" OR NOT solutions STREQUAL expected OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "consumer: status ${status}, output:\n${solutions}\nerrors:\n${errors}")
 endif()
