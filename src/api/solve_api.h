@@ -20,8 +20,8 @@
 // Entries beyond 64 bits: the call computes in 64-bit integers only. A system the 64-bit
 // arithmetic cannot carry (4ti2's bases leave the range, which happens with coefficients of
 // millions and more) ends with Status::needs_exact; the exact program `brenvik-exact`
-// (installed in libexec/brenvik; `brenvik-exact-wide` beside the Python module writes
-// solutions beyond 64 bits too) solves it from the system's text. The call does not start it.
+// (installed in libexec/brenvik) solves it from the system's text and writes solutions beyond
+// 64 bits in full. The call does not start it.
 //
 // What the process keeps: 4ti2 ends the process it runs in on a few states of its 64-bit
 // arithmetic (an arithmetic fault, "Problem is unbounded."). The search detects the wrapping
