@@ -120,7 +120,7 @@ TEST_P(StructureCheck, BelievesOnlySoundStructures) {
 
     // A helper program that answers these rows whatever it is asked.
     std::ostringstream body;
-    body << "printf 'structure dual\\n" << f.hilbert.size();
+    body << "printf 'brenvik-structure 1\\nstructure dual\\n" << f.hilbert.size();
     for (const auto& row : f.hilbert) {
         for (const long e : row) {
             body << ' ' << e;
@@ -145,10 +145,11 @@ TEST_P(StructureCheck, BelievesOnlySoundStructures) {
 // answer is dropped.
 TEST(StructureHelper, OneThatStaysAfterItsAnswerIsNotWaitedFor) {
     SolutionStructure answered;
-    EXPECT_EQ(through_helper(read("1 1 -1 = 0."),
-                             "printf 'structure dual\\n2 0 1 1 1 0 1\\n0\\nend\\n'\n"
-                             "exec > /dev/null\nexec sleep 3600\n",
-                             answered),
+    EXPECT_EQ(through_helper(
+                  read("1 1 -1 = 0."),
+                  "printf 'brenvik-structure 1\\nstructure dual\\n2 0 1 1 1 0 1\\n0\\nend\\n'\n"
+                  "exec > /dev/null\nexec sleep 3600\n",
+                  answered),
               HelperOutcome::failed);
     EXPECT_EQ(answered.hilbert.get_number(), 0);
 }
@@ -158,7 +159,8 @@ TEST(StructureHelper, OneThatWritesWithoutEndIsStopped) {
     set_structure_output_limit(std::size_t{1} << 20);
     SolutionStructure answered;
     const HelperOutcome outcome =
-        through_helper(read("1 1 -1 = 0."), "printf 'structure dual\\n'\nexec yes 1\n", answered);
+        through_helper(read("1 1 -1 = 0."),
+                       "printf 'brenvik-structure 1\\nstructure dual\\n'\nexec yes 1\n", answered);
     set_structure_output_limit(0);
     EXPECT_EQ(outcome, HelperOutcome::failed);
     EXPECT_EQ(answered.hilbert.get_number(), 0);
