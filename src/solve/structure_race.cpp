@@ -205,8 +205,9 @@ class WalkWatch {
         }
     }
 
-    const VectorArray& A_;
-    const Vector& b_;
+    // Copies: the search runs on the caller's, which its calls into 4ti2 take by reference.
+    const VectorArray A_;
+    const Vector b_;
     const int flag_;
     const SolutionStructure& structure_;
     std::atomic<std::uint64_t> nodes_{0};
