@@ -1,5 +1,6 @@
 #include "solve/structure_race.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -107,16 +108,18 @@ SearchStatus solve_structured(VectorArray& A, Vector& b, int flag, bool structur
 
 using Clock = std::chrono::steady_clock;
 
-// The race's search, watched: it runs with one worker until the structure's computation ends,
-// then with all of them. A structure that fails stops nothing: the search goes on. One that
-// arrives is checked against the solutions the search met (a sample of its nodes' starting
+// The race's search, watched: it runs with one worker while the structure is computed. A
+// structure that fails stops nothing: the search goes on, with every worker from then on. One
+// that arrives is checked against the solutions the search met (a sample of its nodes' starting
 // solutions, each lifted to the whole system), and stops the search only once it has visited
-// kCheckedNodes nodes (or kCheckedTime has passed), so that a short search ends on its own and
-// its answer, which is the one written, is compared with the structure.
+// kCheckedNodes nodes or gone on for a moment more (a tenth of the time so far, within
+// kLeastChecked and kMostChecked), so that a short search ends on its own and its answer, which
+// is the one written, is compared with the structure. A structure dropped at a check lets the
+// search go on as a failed one does.
 class WalkWatch {
    public:
     WalkWatch(const VectorArray& A, const Vector& b, int flag, const SolutionStructure& structure)
-        : A_(A), b_(b), flag_(flag), structure_(structure) {}
+        : A_(A), b_(b), flag_(flag), structure_(structure), start_(Clock::now()) {}
 
     // At each node of the search, from whichever worker runs it.
     void node(const Vector& x) {
@@ -134,14 +137,18 @@ class WalkWatch {
 
     // From the structure's thread, once its computation has ended.
     void structure_ended(bool structured) {
-        if (structured) {
-            checked_until_.store(Clock::now() + kCheckedTime);
-            arrived_.store(true);
-            if (nodes_.load() > kCheckedNodes) {
-                decide();
-            }
+        if (!structured) {
+            hold_.store(false);
+            return;
         }
-        hold_.store(false);
+        const Clock::time_point now = Clock::now();
+        const auto more = std::min<Clock::duration>(
+            kMostChecked, std::max<Clock::duration>(kLeastChecked, (now - start_) / 10));
+        checked_until_.store(now + more);
+        arrived_.store(true);
+        if (nodes_.load() > kCheckedNodes) {
+            decide();
+        }
     }
 
     // The search's answer, complete, against the structure that came meanwhile.
@@ -170,11 +177,12 @@ class WalkWatch {
     }
 
    private:
-    // Nodes the search visits, at most, before a structure that came stops it (magic44 takes
-    // 449), and the most time it goes on after the structure came: on systems whose nodes are
-    // slow it costs a moment.
+    // Nodes the search visits, at most, before a structure that came stops it, and the bounds
+    // of the time it goes on after the structure came (magic44's 449 nodes take 0.15 s, its
+    // structure and placing 6 ms).
     static constexpr std::uint64_t kCheckedNodes = 1000;
-    static constexpr std::chrono::milliseconds kCheckedTime{250};
+    static constexpr std::chrono::milliseconds kLeastChecked{5};
+    static constexpr std::chrono::milliseconds kMostChecked{100};
     // The nodes whose starting solutions are kept: the first ones, then those numbered by a
     // power of two.
     static constexpr std::uint64_t kFirstSampled = 32;
@@ -192,7 +200,9 @@ class WalkWatch {
             const std::lock_guard<std::mutex> lock(mutex_);
             check(met_);
         }
-        if (!rejected_.load()) {
+        if (rejected_.load()) {
+            hold_.store(false);
+        } else {
             stop_.store(true);
         }
     }
@@ -212,6 +222,7 @@ class WalkWatch {
     const SolutionStructure& structure_;
     std::atomic<std::uint64_t> nodes_{0};
     std::atomic<bool> arrived_{false};
+    const Clock::time_point start_;
     std::atomic<Clock::time_point> checked_until_{Clock::time_point::max()};
     std::atomic<bool> decided_{false};
     std::atomic<bool> rejected_{false};
