@@ -259,7 +259,7 @@ std::string missing_pair_element(const VectorArray& A, const VectorArray& hilber
 // left, larger ones first.
 class Generation {
    public:
-    Generation(const VectorArray& rows, long steps) : rows_(rows), steps_(steps) {
+    explicit Generation(const VectorArray& rows) : rows_(rows) {
         const Index n = rows.get_size();
         covering_.resize(static_cast<std::size_t>(n));
         std::vector<Index> order(static_cast<std::size_t>(rows.get_number()));
@@ -278,6 +278,12 @@ class Generation {
                 }
             }
         }
+    }
+
+    // A new budget of steps for the next solution.
+    void budget(long steps) {
+        steps_ = steps;
+        exhausted_ = false;
     }
 
     // True when x is found a sum; false when it is none or the budget ran out (exhausted()).
@@ -335,7 +341,7 @@ class Generation {
 
     const VectorArray& rows_;
     std::vector<std::vector<Index>> covering_;
-    long steps_;
+    long steps_ = 0;
     bool exhausted_ = false;
 };
 
@@ -384,14 +390,17 @@ std::string structure_fault(const VectorArray& A, const Vector& b, int flag,
     return "";
 }
 
-Generated generated_by(const VectorArray& A, const Vector& b, int flag, const SolutionStructure& s,
-                       const Vector& x, long steps) {
+namespace {
+
+// generated_by with the structure's sums looked for by `generation`, made for s.hilbert.
+Generated generated_with(Generation& generation, const VectorArray& A, const Vector& b, int flag,
+                         const SolutionStructure& s, const Vector& x, long steps) {
     const Index n = A.get_size();
     if (!solves(A, flag != 0 ? &b : nullptr, x) || (flag == 0 && degree_of(x) == 0) ||
         s.hilbert.get_size() != n || s.minimal.get_size() != n) {
         return Generated::not_a_solution;
     }
-    Generation generation(s.hilbert, steps);
+    generation.budget(steps);
     std::vector<IntegerType> rest(static_cast<std::size_t>(n));
     const auto from = [&](const Vector* m) {
         for (Index j = 0; j < n; ++j) {
@@ -416,11 +425,47 @@ Generated generated_by(const VectorArray& A, const Vector& b, int flag, const So
     return generation.exhausted() ? Generated::unknown : Generated::no;
 }
 
+}  // namespace
+
+Generated generated_by(const VectorArray& A, const Vector& b, int flag, const SolutionStructure& s,
+                       const Vector& x, long steps) {
+    Generation generation(s.hilbert);
+    return generated_with(generation, A, b, flag, s, x, steps);
+}
+
 std::string structure_misses(const VectorArray& A, const Vector& b, int flag,
                              const SolutionStructure& s, const std::vector<Vector>& met,
                              long steps) {
+    if (met.empty()) {
+        return "";
+    }
+    // An element of the structure is found at once: a complete search's answer is all such.
+    const VectorArray& elements = flag != 0 ? s.minimal : s.hilbert;
+    const auto less = [](const Vector& x, const Vector& y) {
+        for (Index j = 0; j < x.get_size(); ++j) {
+            if (x[j] != y[j]) {
+                return x[j] < y[j];
+            }
+        }
+        return false;
+    };
+    std::vector<const Vector*> sorted;
+    for (Index r = 0; r < elements.get_number(); ++r) {
+        sorted.push_back(&elements[r]);
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const Vector* x, const Vector* y) { return less(*x, *y); });
+    Generation generation(s.hilbert);
     for (const Vector& x : met) {
-        if (generated_by(A, b, flag, s, x, steps) == Generated::no) {
+        if (x.get_size() == elements.get_size()) {
+            const auto at =
+                std::lower_bound(sorted.begin(), sorted.end(), &x,
+                                 [&](const Vector* e, const Vector* v) { return less(*e, *v); });
+            if (at != sorted.end() && !less(x, **at)) {
+                continue;
+            }
+        }
+        if (generated_with(generation, A, b, flag, s, x, steps) == Generated::no) {
             return flag != 0 ? "una solucion de la busqueda no es una solucion minimal mas una "
                                "suma de la base de Hilbert"
                              : "una solucion de la busqueda no es una suma de la base de Hilbert";
