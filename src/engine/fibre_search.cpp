@@ -45,6 +45,8 @@ struct Engine : AnswerRun {
     // For the workers' tasks: the root's right-hand side and its place in the structure.
     const Vector* rhs = nullptr;
     const NodeStructure* root = nullptr;
+    // For options.on_node: the value of each unknown fixed on the way to the current node.
+    Vector fixed;
 };
 
 // Nodes fewer than this many levels below the root hand their sub-searches to the scheduler.
@@ -251,6 +253,9 @@ void child_search(Engine& engine, const NodeMatrix& A, const Vector& b, const Co
                   const Path* path, std::list<Vector>& sub) {
     Vector reduced_b(A.rows(), 0);
     int flag = 0;
+    if (engine.options->on_node) {
+        engine.fixed[S[i]] = k;
+    }
     // The wrapped values, as the reference search computes them.
     static_cast<void>(reduced_rhs(A, b, i, k, reduced_b, flag));
     // Fixed values only grow down the tree: past the limit the structure serves no
@@ -356,6 +361,13 @@ int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& b
         return 0;
     }
     progress_add_nodes(1);
+    if (engine.options->on_node) {
+        Vector whole(engine.fixed);
+        for (Index j = 0; j < n; ++j) {
+            whole[S[j]] = x0[j];
+        }
+        engine.options->on_node(whole);
+    }
     if (n == 0) {
         // As the reference search: the empty vector solves 0 = b when b = 0, nothing else.
         if (!b.is_zero()) {
@@ -400,6 +412,13 @@ int search(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vector& b
 TaskResult run_task(Engine& engine, const SearchTask& task) {
     Columns S = all_columns(engine.width);
     Vector b(*engine.rhs);
+    // The owner helping with another node's task keeps its own node's fixed values.
+    const Vector outer_fixed(engine.fixed);
+    for (const auto& [column, value] : task.path) {
+        if (engine.options->on_node) {
+            engine.fixed[column] = value;
+        }
+    }
     const bool has_root = engine.root != nullptr;
     NodeStructure structure = has_root ? *engine.root : NodeStructure();
     bool structured = has_root;
@@ -427,6 +446,7 @@ TaskResult run_task(Engine& engine, const SearchTask& task) {
            &task.path);
     result.hsize_lines = engine.hsize_lines;
     engine.hsize_lines = outer;
+    engine.fixed = outer_fixed;
     return result;
 }
 
@@ -458,7 +478,7 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, V
                 Engine& own = worker == 0 ? engine : *helpers[static_cast<std::size_t>(worker - 1)];
                 return run_task(own, task);
             },
-            {setup.start, setup.end});
+            {setup.start, setup.end}, engine.options->hold_workers);
         engine.scheduler = &scheduler;
         for (auto& helper : helpers) {
             helper->scheduler = &scheduler;
@@ -509,6 +529,7 @@ int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::li
     Engine engine(one_thread);
     engine.original = &A;
     engine.width = A.get_size();
+    replace_vector(engine.fixed, Vector(A.get_size(), 0));
     const Columns S = all_columns(A.get_size());
     NodeMatrix matrix(A, S);
     return search(engine, matrix, b, x0, bounds, out, S, nullptr, nullptr);
@@ -529,6 +550,7 @@ SearchStatus fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray*
         Engine engine(options);
         engine.original = &A;
         engine.width = n;
+        replace_vector(engine.fixed, Vector(n, 0));
         const Columns S = all_columns(n);
         NodeMatrix matrix(A, S);
         run_search(engine, matrix, b, x, bounds, found_list, S, nullptr);
@@ -545,6 +567,7 @@ SearchStatus fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray*
     Engine engine(options);
     engine.original = &A;
     engine.width = n;
+    replace_vector(engine.fixed, Vector(n, 0));
     engine.hilbert = &H;
     engine.hilbert_supports = support_rows(H);
     engine.minimal = flag != 0 ? &M : nullptr;

@@ -39,6 +39,13 @@ struct SearchOptions {
     const std::atomic<bool>* stop = nullptr;
     // When given, counts the tasks that a worker took from another one's node.
     std::atomic<std::uint64_t>* shared_tasks = nullptr;
+    // When given, called at every node (from whichever worker runs it) with the node's starting
+    // solution, the unknowns fixed on the way to it put back: a nonnegative solution of the
+    // whole system, unless 64-bit arithmetic wrapped on the way.
+    std::function<void(const _4ti2_::Vector& x)> on_node;
+    // When given, the workers beyond the caller's thread start only once it is false (and
+    // start_delay has passed).
+    const std::atomic<bool>* hold_workers = nullptr;
 };
 
 // The result of fibre_solve. A run that ends Stopped or NeedsExact leaves `out` unchanged, may

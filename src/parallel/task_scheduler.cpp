@@ -11,6 +11,9 @@ namespace {
 // which bounds its stack.
 constexpr int kMaxHelpNesting = 8;
 
+// How often held workers look whether they may start.
+constexpr std::chrono::milliseconds kHoldPoll{10};
+
 thread_local int help_nesting = 0;
 // The worker number of the current thread in the scheduler that runs it.
 thread_local const void* current_scheduler = nullptr;
@@ -18,8 +21,12 @@ thread_local int current_worker = 0;
 
 }  // namespace
 
-TaskScheduler::TaskScheduler(int workers, double start_after, Runner runner, ThreadHooks hooks)
-    : workers_(std::max(workers, 1)), runner_(std::move(runner)), hooks_(std::move(hooks)) {
+TaskScheduler::TaskScheduler(int workers, double start_after, Runner runner, ThreadHooks hooks,
+                             const std::atomic<bool>* hold)
+    : workers_(std::max(workers, 1)),
+      runner_(std::move(runner)),
+      hooks_(std::move(hooks)),
+      hold_(hold) {
     if (workers_ > 1) {
         launcher_ = std::thread([this, start_after] { launch(start_after); });
     }
@@ -47,6 +54,11 @@ void TaskScheduler::launch(double start_after) {
                                std::chrono::duration<double>(start_after));
         if (changed_.wait_until(lock, until, [this] { return stopping_; })) {
             return;
+        }
+        while (hold_ != nullptr && hold_->load()) {
+            if (changed_.wait_for(lock, kHoldPoll, [this] { return stopping_; })) {
+                return;
+            }
         }
         // Only this thread touches threads_ until the destructor joins it.
         for (int w = 2; w < workers_; ++w) {

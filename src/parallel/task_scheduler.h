@@ -3,6 +3,7 @@
 
 // Worker threads that run groups of search tasks, results in the group's order.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -33,8 +34,9 @@ class TaskScheduler {
     };
 
     // `workers` threads in all, the caller's included. The others start only after
-    // `start_after` seconds, so that short runs start none.
-    TaskScheduler(int workers, double start_after, Runner runner, ThreadHooks hooks = {});
+    // `start_after` seconds, so that short runs start none, and, given `hold`, once it is false.
+    TaskScheduler(int workers, double start_after, Runner runner, ThreadHooks hooks = {},
+                  const std::atomic<bool>* hold = nullptr);
     ~TaskScheduler();
     TaskScheduler(const TaskScheduler&) = delete;
     TaskScheduler& operator=(const TaskScheduler&) = delete;
@@ -64,6 +66,7 @@ class TaskScheduler {
     const int workers_;
     Runner runner_;
     ThreadHooks hooks_;
+    const std::atomic<bool>* hold_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;

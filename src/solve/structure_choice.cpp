@@ -96,6 +96,18 @@ double remaining(double seconds, Clock::time_point start) {
 
 }  // namespace
 
+void reject_structure(const SolutionStructure& s, const std::string& fault) {
+    if (audit_requested()) {
+        if (s.algorithm == StructureAlgorithm::engine) {
+            std::cerr << "auditoria: la estructura del motor no pasa la comprobacion: " << fault
+                      << "\n";
+            std::abort();
+        }
+        std::cerr << "auditoria: estructura de Normaliz rechazada: " << fault << "\n";
+    }
+    progress_structure_rejected();
+}
+
 int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads,
                      StructureSeconds seconds, SolutionStructure& s) {
     const StructureAbandon kept;
@@ -151,15 +163,10 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
         // Believed only once checked, as every structure: a faulty one goes to the helper.
         const std::string fault = structure_fault(A, b, flag, s);
         if (!fault.empty()) {
-            if (audit_requested()) {
-                std::cerr << "auditoria: la estructura del motor no pasa la comprobacion: " << fault
-                          << "\n";
-                std::abort();
-            }
+            reject_structure(s, fault);
             s.hilbert = VectorArray(0, A.get_size(), 0);
             s.minimal = VectorArray(0, A.get_size(), 0);
             outcome = EngineOutcome::too_large;
-            progress_structure_rejected();
         }
     }
     if (helper.joinable()) {

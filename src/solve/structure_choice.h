@@ -4,6 +4,8 @@
 // How the driver obtains the solution structure: the engine in this process, Normaliz's
 // helper program, or both side by side.
 
+#include <string>
+
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
@@ -34,6 +36,12 @@ struct StructureSeconds {
 int obtain_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
                      StructureSeconds seconds, const StructureAbandon& abandon,
                      SolutionStructure& s);
+
+// Drops a structure that failed a check for `fault`: counted on the progress line. With
+// BRENVIK_STRUCTURE_AUDIT=1 the engine's is an error of this program (the line "auditoria: la
+// estructura del motor no pasa la comprobacion: ..." on standard error, then the process
+// aborts), a helper's is reported on one line "auditoria: estructura de Normaliz rechazada: ...".
+void reject_structure(const SolutionStructure& s, const std::string& fault);
 
 // The same without an abandonment token.
 int obtain_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,

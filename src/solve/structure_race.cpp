@@ -1,13 +1,19 @@
 #include "solve/structure_race.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/infeasibility.h"
 #include "engine/node_answers.h"
@@ -16,6 +22,7 @@
 #include "runtime/progress.h"
 #include "solve/structure_choice.h"
 #include "structure/solution_structure.h"
+#include "structure/structure_check.h"
 
 using _4ti2_::Vector;
 using _4ti2_::VectorArray;
@@ -103,6 +110,141 @@ SearchStatus solve_structured(VectorArray& A, Vector& b, int flag, bool structur
                        structured && flag != 0 ? &structure.minimal : nullptr, out, options);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The race's search, watched: it runs with one worker while the structure is computed. A
+// structure that fails stops nothing: the search goes on, with every worker from then on. One
+// that arrives is checked against the solutions the search met (a sample of its nodes' starting
+// solutions, each lifted to the whole system), and stops the search only once it has visited
+// kCheckedNodes nodes or gone on for a moment more (a tenth of the time so far, within
+// kLeastChecked and kMostChecked), so that a short search ends on its own and its answer, which
+// is the one written, is compared with the structure. A structure dropped at a check lets the
+// search go on as a failed one does.
+class WalkWatch {
+   public:
+    // `outer`, when given, is the caller's stop: once it is set the search stops too.
+    WalkWatch(const VectorArray& A, const Vector& b, int flag, const SolutionStructure& structure,
+              const std::atomic<bool>* outer)
+        : A_(A), b_(b), flag_(flag), structure_(structure), outer_(outer), start_(Clock::now()) {}
+
+    // At each node of the search, from whichever worker runs it.
+    void node(const Vector& x) {
+        if (outer_ != nullptr && outer_->load(std::memory_order_relaxed)) {
+            stop_.store(true);
+        }
+        const std::uint64_t k = nodes_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (k <= kFirstSampled || (k & (k - 1)) == 0) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (met_.size() < kMostSampled) {
+                met_.push_back(x);
+            }
+        }
+        if (arrived_.load() && (k > kCheckedNodes || Clock::now() >= checked_until_.load())) {
+            decide();
+        }
+    }
+
+    // From the structure's thread, once its computation has ended.
+    void structure_ended(bool structured) {
+        if (!structured) {
+            if (outer_ != nullptr && outer_->load()) {
+                stop_.store(true);
+            }
+            hold_.store(false);
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        const auto more = std::min<Clock::duration>(
+            kMostChecked, std::max<Clock::duration>(kLeastChecked, (now - start_) / 10));
+        checked_until_.store(now + more);
+        arrived_.store(true);
+        if (nodes_.load() > kCheckedNodes) {
+            decide();
+        }
+    }
+
+    // The search's answer, complete, against the structure that came meanwhile.
+    void compare(const std::list<Vector>& walked) {
+        if (!arrived_.load() || rejected_.load()) {
+            return;
+        }
+        std::vector<Vector> answer(walked.begin(), walked.end());
+        check(answer);
+    }
+
+    // Whether the structure came, and passed every check.
+    bool believed() {
+        if (arrived_.load() && !rejected_.load()) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            check(met_);
+        }
+        return arrived_.load() && !rejected_.load();
+    }
+
+    const std::atomic<bool>& stop() const {
+        return stop_;
+    }
+    const std::atomic<bool>& hold() const {
+        return hold_;
+    }
+
+   private:
+    // Nodes the search visits, at most, before a structure that came stops it, and the bounds
+    // of the time it goes on after the structure came (magic44's 449 nodes take 0.15 s, its
+    // structure and placing 6 ms).
+    static constexpr std::uint64_t kCheckedNodes = 1000;
+    static constexpr std::chrono::milliseconds kLeastChecked{1};
+    static constexpr std::chrono::milliseconds kMostChecked{100};
+    // The nodes whose starting solutions are kept: the first ones, then those numbered by a
+    // power of two.
+    static constexpr std::uint64_t kFirstSampled = 32;
+    static constexpr std::size_t kMostSampled = 96;
+    // The steps of the search for each solution's sum of the structure's elements.
+    static constexpr long kGenerationSteps = 20000;
+
+    // Once: the structure checked against the sample, then the search stopped, or the
+    // structure dropped and the search left running.
+    void decide() {
+        if (decided_.exchange(true)) {
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            check(met_);
+        }
+        if (rejected_.load()) {
+            hold_.store(false);
+        } else {
+            stop_.store(true);
+        }
+    }
+
+    void check(const std::vector<Vector>& met) {
+        const std::string fault =
+            structure_misses(A_, b_, flag_, structure_, met, kGenerationSteps);
+        if (!fault.empty() && !rejected_.exchange(true)) {
+            reject_structure(structure_, fault);
+        }
+    }
+
+    // Copies: the search runs on the caller's, which its calls into 4ti2 take by reference.
+    const VectorArray A_;
+    const Vector b_;
+    const int flag_;
+    const SolutionStructure& structure_;
+    const std::atomic<bool>* const outer_;
+    std::atomic<std::uint64_t> nodes_{0};
+    std::atomic<bool> arrived_{false};
+    const Clock::time_point start_;
+    std::atomic<Clock::time_point> checked_until_{Clock::time_point::max()};
+    std::atomic<bool> decided_{false};
+    std::atomic<bool> rejected_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> hold_{true};
+    std::mutex mutex_;
+    std::vector<Vector> met_;
+};
+
 }  // namespace
 
 SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threads,
@@ -128,27 +270,32 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
             obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
         return solve_structured(A, b, flag, structured, structure, options, out);
     }
-    std::atomic<bool> structure_ended{false};
     SolutionStructure structure;
-    bool structured = false;
+    WalkWatch watch(A, b, flag, structure, options.stop);
     // The structure's thread runs the engine (or waits for the helper program): no 4ti2 call.
     std::thread helper([&] {
-        structured = obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
-        structure_ended.store(true);
+        const bool structured =
+            obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
+        watch.structure_ended(structured);
     });
     std::ostringstream lines;
     SearchOptions alone = options;
-    alone.workers = 1;
     alone.hsize_output = &lines;
-    alone.stop = &structure_ended;
+    alone.stop = &watch.stop();
+    alone.hold_workers = &watch.hold();
+    alone.on_node = [&watch](const Vector& x) { watch.node(x); };
     std::list<Vector> walked;
     const SearchStatus found = walk_beside(options.workers <= 1, [&] {
         return fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
     });
     if (found != SearchStatus::Stopped) {
-        // The search ended on its own: its answer is complete (or needs the exact redo).
+        // The search ended on its own: its answer is complete (or needs the exact redo). A
+        // structure that came meanwhile must hold every solution it printed.
         token.abandon();
         helper.join();
+        if (found == SearchStatus::Solved) {
+            watch.compare(walked);
+        }
         if (options.hsize_output != nullptr) {
             *options.hsize_output << lines.str();
         }
@@ -157,5 +304,5 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     }
     // The structure came first and stopped the search, whose answer is dropped.
     helper.join();
-    return solve_structured(A, b, flag, structured, structure, options, out);
+    return solve_structured(A, b, flag, watch.believed(), structure, options, out);
 }

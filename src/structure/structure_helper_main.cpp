@@ -3,7 +3,8 @@
 // threads, interrupts or faults.
 //
 // Standard input: "flag m n", then m rows of n coefficients and the right-hand side, decimal.
-// Standard output: "structure ALGORITHM" (the algorithm whose result it is), the number of
+// Standard output: first the protocol's version line (kStructureProtocolLine, "brenvik-structure
+// 1"), then "structure ALGORITHM" (the algorithm whose result it is), the number of
 // Hilbert basis rows and those rows, the number of minimal solutions (0 when flag is 0) and
 // those rows, then "end"; one row a line, entries decimal of any size. "failed" when Normaliz
 // fails, "dropped" when it dropped a goal on numbers too large for its conversions. Exit status 0
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     libnormaliz::set_thread_limit(threads);
     NormalizStructure s;
     std::ostringstream answer;
+    answer << kStructureProtocolLine << '\n';
     if (!normaliz_structure(A, b, n, inhomogeneous, algorithm, s)) {
         answer << "failed\n";
     } else if (s.goals_dropped) {

@@ -54,9 +54,10 @@ long long milliseconds_until(Clock::time_point when) {
 
 // How often a waiting run looks whether it was abandoned.
 constexpr int kAbandonCheckMs = 20;
-// How long a helper that closed its output may take to exit, and how often it is looked at.
-constexpr std::chrono::seconds kExitGrace{2};
-constexpr useconds_t kExitPollMicroseconds = 1000;
+// How long a helper may live past its allowance, and past closing its output; how often one
+// that closed its output is looked at until it exits.
+constexpr auto kExitGrace = std::chrono::seconds(2);
+constexpr int kExitPollMs = 2;
 
 static_assert(static_cast<int>(StructureAlgorithm::library) == kStructureAlgorithms,
               "StructureAlgorithm lists the named algorithms after `none`, in their order");
@@ -161,12 +162,15 @@ pid_t spawn_helper(const std::string& path, const std::vector<std::string>& args
     return pid;
 }
 
-// One running helper: its process, the read end of its standard output, what it wrote.
+// One helper: its process (-1 once reaped), the read end of its standard output (-1 once
+// closed), what it wrote, and when it is killed if it has not exited: its whole life, from its
+// start to its reaping, ends by then.
 struct Run {
     pid_t pid = -1;
     int fd = -1;
     std::string bytes;
     bool overlong = false;  // wrote more than the output limit
+    Clock::time_point deadline = Clock::time_point::max();
 };
 
 std::size_t& output_limit_override() {
@@ -230,36 +234,34 @@ bool read_some(Run& run, std::size_t limit) {
     }
 }
 
-// Ends a run, killing the helper first unless it `finished` its output, and reaps it; true
-// when it exited with status 0. A helper that closed its output but has not exited within
-// kExitGrace is killed: its answer is not believed.
-bool end_run(Run& run, bool finished) {
-    close(run.fd);
-    run.fd = -1;
-    if (!finished) {
-        kill(run.pid, SIGKILL);
+// Closes the run's output, kills its helper unless reaped, and reaps it.
+void kill_run(Run& run) {
+    if (run.fd >= 0) {
+        close(run.fd);
+        run.fd = -1;
     }
+    if (run.pid < 0) {
+        return;
+    }
+    kill(run.pid, SIGKILL);
     int status = 0;
-    const auto give_up = Clock::now() + kExitGrace;
-    for (;;) {
-        const pid_t got = waitpid(run.pid, &status, finished ? WNOHANG : 0);
-        if (got == run.pid) {
-            break;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (Clock::now() >= give_up) {
-            kill(run.pid, SIGKILL);
-            finished = false;
-            continue;
-        }
-        usleep(kExitPollMicroseconds);
+    while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.pid = -1;
+}
+
+// Reaps the run's helper if it has exited (pid then -1); true when it exited with status 0.
+bool reap_if_exited(Run& run) {
+    int status = 0;
+    pid_t got = 0;
+    do {
+        got = waitpid(run.pid, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) {
+        return false;
+    }
+    run.pid = -1;
+    return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One decimal entry; false when it is malformed or, in the 64-bit build, beyond 64 bits
@@ -318,7 +320,8 @@ HelperOutcome parse_answer(const std::string& bytes, Size n, SolutionStructure& 
     std::istringstream in(bytes);
     std::string word;
     std::string name;
-    if (!(in >> word)) {
+    // A helper of another protocol, or a program that is none, is not read further.
+    if (!std::getline(in, word) || word != kStructureProtocolLine || !(in >> word)) {
         return HelperOutcome::failed;
     }
     // Normaliz dropped a goal on numbers too large for it: no algorithm gets a structure.
@@ -371,34 +374,83 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
     const std::string text = system_text(A, b, flag);
     const std::size_t limit = output_limit();
     const auto start = Clock::now();
-    const auto deadline = start + duration(seconds);
+    const auto deadline = seconds > 0 ? start + duration(seconds) : Clock::time_point::max();
     std::vector<Run> runs;
     std::size_t next = 0;
     HelperOutcome outcome = HelperOutcome::failed;
+    bool interrupted = false;
+    // A helper that has exited: its answer, believed only once it is checked.
+    const auto answered = [&](Run& run, bool exited_well) {
+        HelperOutcome ended = exited_well && !run.overlong
+                                  ? parse_answer(run.bytes, A.get_size(), s)
+                                  : HelperOutcome::failed;
+        run.bytes.clear();
+        run.bytes.shrink_to_fit();
+        if (ended == HelperOutcome::done && !structure_fault(A, b, flag, s).empty()) {
+            s.hilbert = VectorArray(0, A.get_size(), 0);
+            s.minimal = VectorArray(0, A.get_size(), 0);
+            ended = HelperOutcome::failed;
+            progress_structure_rejected();
+        }
+        if (outcome != HelperOutcome::done) {
+            outcome = ended;
+        }
+    };
     while (outcome != HelperOutcome::done && outcome != HelperOutcome::too_large) {
-        bool active = std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.fd >= 0; });
-        // A run starts at its time, or at once when none runs (the earlier ones failed).
-        while (next < staged.size() &&
-               (!active || Clock::now() >= start + duration(staged[next].start_after))) {
+        const auto live = [&runs] {
+            return std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.pid >= 0; });
+        };
+        // A run starts at its time, or at once when none is live (the earlier ones failed).
+        while (!interrupted && next < staged.size() &&
+               (!live() || Clock::now() >= start + duration(staged[next].start_after))) {
             Run run = start_helper(path, text, staged[next].algorithm, staged[next].threads);
             ++next;
             if (run.pid >= 0) {
+                run.deadline = seconds > 0 ? deadline + kExitGrace : Clock::time_point::max();
                 runs.push_back(std::move(run));
-                active = true;
             }
         }
-        if (!active) {
+        if (!live()) {
             break;
         }
-        if (abandon.abandoned() || (seconds > 0 && Clock::now() >= deadline)) {
-            outcome = HelperOutcome::interrupted;
+        if (abandon.abandoned()) {
+            interrupted = true;
             break;
+        }
+        // At the time limit the runs still computing end; one that has answered may exit.
+        if (!interrupted && Clock::now() >= deadline) {
+            interrupted = true;
+            for (Run& r : runs) {
+                if (r.fd >= 0) {
+                    kill_run(r);
+                }
+            }
+            continue;
         }
         long long wait_ms = kAbandonCheckMs;
-        if (seconds > 0) {
+        for (Run& r : runs) {
+            if (r.pid >= 0 && Clock::now() >= r.deadline) {
+                kill_run(r);
+                answered(r, false);
+            } else if (r.pid >= 0 && r.fd < 0) {
+                const bool exited_well = reap_if_exited(r);
+                if (r.pid < 0) {
+                    answered(r, exited_well);
+                } else {
+                    wait_ms = std::min<long long>(wait_ms, kExitPollMs);
+                }
+            }
+            if (r.pid >= 0 && r.deadline != Clock::time_point::max()) {
+                wait_ms = std::min(wait_ms, milliseconds_until(r.deadline));
+            }
+        }
+        if (outcome == HelperOutcome::done || outcome == HelperOutcome::too_large) {
+            break;
+        }
+        if (!interrupted && deadline != Clock::time_point::max()) {
             wait_ms = std::min(wait_ms, milliseconds_until(deadline));
         }
-        if (next < staged.size()) {
+        if (!interrupted && next < staged.size()) {
             wait_ms =
                 std::min(wait_ms, milliseconds_until(start + duration(staged[next].start_after)));
         }
@@ -410,30 +462,26 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
             continue;
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            if (runs[i].fd >= 0 && ready[i].revents != 0 && !read_some(runs[i], limit)) {
-                const bool overlong = runs[i].overlong;
-                HelperOutcome ended = end_run(runs[i], !overlong) && !overlong
-                                          ? parse_answer(runs[i].bytes, A.get_size(), s)
-                                          : HelperOutcome::failed;
-                runs[i].bytes.clear();
-                runs[i].bytes.shrink_to_fit();
-                // An answer is believed only once it is checked: a faulty one is dropped.
-                if (ended == HelperOutcome::done && !structure_fault(A, b, flag, s).empty()) {
-                    s.hilbert = VectorArray(0, A.get_size(), 0);
-                    s.minimal = VectorArray(0, A.get_size(), 0);
-                    ended = HelperOutcome::failed;
-                    progress_structure_rejected();
-                }
-                if (outcome != HelperOutcome::done) {
-                    outcome = ended;
-                }
+            Run& r = runs[i];
+            if (r.fd < 0 || ready[i].revents == 0 || read_some(r, limit)) {
+                continue;
+            }
+            close(r.fd);
+            r.fd = -1;
+            if (r.overlong) {
+                kill_run(r);
+                answered(r, false);
+            } else {
+                // Its answer is complete: it has a moment to exit, looked at from the next turn.
+                r.deadline = std::min(r.deadline, Clock::now() + kExitGrace);
             }
         }
     }
     for (Run& r : runs) {
-        if (r.fd >= 0) {
-            end_run(r, false);
-        }
+        kill_run(r);
+    }
+    if (interrupted && outcome != HelperOutcome::done && outcome != HelperOutcome::too_large) {
+        return HelperOutcome::interrupted;
     }
     return outcome;
 }

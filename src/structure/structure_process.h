@@ -22,10 +22,14 @@ constexpr const char kStructureHelperName[] = "brenvik-structure";
 enum class HelperOutcome { done, interrupted, failed, too_large };
 
 // One run of the helper on A x = b (flag != 0: inhomogeneous; A with at least one column) by
-// `algorithm` (not `none`) on `threads` threads, killed after `seconds` of wall time (0: no
-// limit) or once `abandon` is abandoned (`interrupted`; `failed` at once when it already is).
+// `algorithm` (not `none`) on `threads` threads, given `seconds` of wall time (0: no limit) or
+// until `abandon` is abandoned (`interrupted`; `failed` at once when it already is).
 // On `done` s holds the sorted rows and the algorithm whose result they are; else s is left
-// alone. The helper is started with posix_spawn, its standard error on /dev/null.
+// alone. The helper is started with posix_spawn, its standard error on /dev/null. Its answer
+// is taken only after the protocol's version line (kStructureProtocolLine) and once it passes
+// structure_fault. Each helper has one deadline, from its start to its reaping: its seconds
+// and 2 more, or 2 seconds after it closed its output if that comes first; it is then killed
+// (SIGKILL) and reaped, and a run that had not answered is `interrupted`, one that had, failed.
 HelperOutcome run_structure_helper(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                                    StructureAlgorithm algorithm, int threads, double seconds,
                                    const StructureAbandon& abandon, SolutionStructure& s);

@@ -1,6 +1,7 @@
 // The search options of fibre_solve: stopping, the overflow handler, where the "Hsize 1" lines
 // go and where the audit reports; every call leaves the next one as it found it.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -188,6 +189,76 @@ TEST(FibreWorkers, TasksRunOnOtherWorkers) {
     watcher.join();
     EXPECT_GT(shared.load(), 0U);
     EXPECT_TRUE(status == SearchStatus::Stopped || status == SearchStatus::Solved);
+}
+
+// Workers held back take no task until released, and the output is the reference's either way.
+TEST(FibreWorkers, HeldOnesStartOnlyOnceReleased) {
+    support::silence_4ti2();
+    for (const bool release : {false, true}) {
+        Read r = read_benchmark("h04_4ti2_magic44");
+        std::atomic<bool> hold{true};
+        std::atomic<std::uint64_t> shared{0};
+        std::atomic<int> nodes{0};
+        SearchOptions options;
+        options.workers = 4;
+        options.start_delay = 0;
+        options.hsize_output = nullptr;
+        options.shared_tasks = &shared;
+        options.hold_workers = &hold;
+        options.on_node = [&](const _4ti2_::Vector&) {
+            if (++nodes == 50 && release) {
+                hold = false;
+            }
+        };
+        std::list<_4ti2_::Vector> out;
+        EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options),
+                  SearchStatus::Solved);
+        if (!release) {
+            EXPECT_EQ(shared.load(), 0U);
+        }
+        EXPECT_EQ(support::entries(out), reference(read_benchmark("h04_4ti2_magic44")).solutions);
+    }
+}
+
+// Every node starts from a solution of the whole system once its fixed unknowns are put back,
+// and the nodes are the same on one worker as on several (whose tasks rebuild them).
+TEST(FibreNodes, StartFromSolutionsOfTheWholeSystem) {
+    support::silence_4ti2();
+    for (const char* name : {"h04_4ti2_magic44", "i05_nmz_inhom_eq"}) {
+        std::vector<std::vector<std::vector<long long>>> seen;
+        for (const int workers : {1, 4}) {
+            Read r = read_benchmark(name);
+            std::mutex mutex;
+            std::list<_4ti2_::Vector> met;
+            SearchOptions options;
+            options.workers = workers;
+            options.start_delay = 0;
+            options.hsize_output = nullptr;
+            options.on_node = [&](const _4ti2_::Vector& x) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                met.push_back(x);
+            };
+            std::list<_4ti2_::Vector> out;
+            EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options),
+                      SearchStatus::Solved);
+            for (const _4ti2_::Vector& x : met) {
+                ASSERT_EQ(x.get_size(), r.A.get_size());
+                for (_4ti2_::Index i = 0; i < r.A.get_number(); ++i) {
+                    long long sum = 0;
+                    for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {
+                        EXPECT_GE(x[j], 0) << name;
+                        sum += static_cast<long long>(r.A[i][j]) * static_cast<long long>(x[j]);
+                    }
+                    EXPECT_EQ(sum, r.flag != 0 ? r.b[i] : 0) << name;
+                }
+            }
+            std::vector<std::vector<long long>> sorted = support::entries(met);
+            std::sort(sorted.begin(), sorted.end());
+            seen.push_back(sorted);
+        }
+        EXPECT_FALSE(seen[0].empty()) << name;
+        EXPECT_EQ(seen[0], seen[1]) << name;
+    }
 }
 
 class HsizeOutput : public testing::TestWithParam<int> {};
