@@ -53,7 +53,7 @@ _MESSAGES = [
     (r"read_long_equations: numero fuera del rango de enteros de 32 bits\.", ValueError,
      "a number beyond the range of 32-bit signed integers"),
     (r"read_long_equations: fallo de lectura indeterminado\.", ValueError,
-     "the input could not be read"),
+     "the input ended, or could not be read, before the system's final '.'"),
     (r"read_long_equations: caracter leido (.*)", ValueError,
      "unexpected character '{0}': expected an integer, '=', ',' or '.'"),
     (r"read_long_equations: las ecuaciones tienen distinto numero de coeficientes\.",
@@ -244,6 +244,7 @@ def _solve_exactly(A, b, ending, check):
                 out, err = process.communicate(text, timeout=_CHECK_SECONDS)
                 break
             except subprocess.TimeoutExpired:
+                text = None  # the rest of it goes on being written
                 check()
     except BaseException:
         process.kill()
