@@ -50,8 +50,8 @@ print(brenvik.__version__, brenvik.solve([[1, 1]], [1]))
     run(${venv}/bin/python -c [[
 import os, sys, brenvik
 package = os.path.dirname(brenvik.__file__)
-print(package.startswith(sys.prefix + os.sep),
-      [os.path.dirname(p) == package for p in (brenvik._exact_helper(), brenvik._structure_helper())])
+helpers = (brenvik._exact_helper(), brenvik._structure_helper())
+print(package.startswith(sys.prefix + os.sep), [os.path.dirname(p) == package for p in helpers])
 ]])
     expect("${isolation}: where the package is" "${out}${err}" "True [True, True]\n")
 
