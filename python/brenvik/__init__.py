@@ -15,8 +15,9 @@ other Python threads go on. A time limit (TimeoutError), a stop (Stopped) and Ct
 (KeyboardInterrupt, in the calling thread or, while a worker thread solves, in the main thread)
 end the search and its process; no partial answer is returned. Errors are exceptions with
 English messages: ValueError for input the reader rejects, MemoryError when memory runs out,
-OverflowError when 64-bit arithmetic cannot carry a run and the exact build is missing; each
-keeps the command line's own text in its attribute command_line_message.
+OverflowError when 64-bit arithmetic cannot carry a run and the exact build is missing,
+RuntimeError when the exact build fails otherwise; each keeps the command line's own text in
+its attribute command_line_message.
 """
 
 import atexit
