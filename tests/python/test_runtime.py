@@ -3,6 +3,8 @@ once."""
 
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -136,6 +138,29 @@ def test_ctrl_c_in_the_main_thread_ends_a_solve_in_another_thread():
     assert len(raised) == 1 and isinstance(raised[0], KeyboardInterrupt)
     assert children() == []
     assert brenvik.solve(*EXAMPLE).tolist() == EXAMPLE_SOLUTIONS
+
+
+@pytest.mark.parametrize("interrupt", [
+    "os.kill(os.getpid(), signal.SIGINT)",
+    # In join, where Python 3.11 takes the thread for ended and shuts down beside it.
+    "threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)).start()",
+], ids=["at_once", "in_join"])
+def test_an_uncaught_ctrl_c_ends_the_interpreter_while_another_thread_solves(interrupt):
+    script = f"""
+import os, signal, threading, time
+import brenvik
+A, b = brenvik.read({LONG_SOLVES[1].values[0]!r})
+solver = threading.Thread(target=brenvik.solve, args=(A, b), kwargs={{"workers": 2}})
+solver.start()
+time.sleep(0.5)
+{interrupt}
+solver.join()
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, check=False,
+                          timeout=HANG_GUARD)
+    assert done.returncode == -signal.SIGINT
+    assert done.stderr.endswith(b"KeyboardInterrupt\n")
+    assert b"terminate" not in done.stderr
 
 
 def test_python_threads_run_while_a_solve_runs():
