@@ -4,14 +4,16 @@
 // 4ti2 ends the process on some states of its 64-bit arithmetic (exit, a division fault), the
 // memory ceiling applies to a whole process, and 4ti2 and GLPK keep process-wide output
 // settings. A solve therefore forks: the child sets all of this up as the command line does and
-// computes, the interpreter waits for its answer on a pipe without the GIL, and an interrupt
-// ends the child at once, even inside 4ti2 or Normaliz.
+// computes, the interpreter waits for its answer on a pipe without the GIL, and an interrupt,
+// a time limit or a stop ends the child at once, even inside 4ti2 or Normaliz.
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <glpk.h>
 #include <iostream>
@@ -60,8 +62,9 @@ enum ChildEnd : int {
     kChildTooLarge = 7,  // the system needs more memory than the machine has
 };
 
-// How often the waiting interpreter looks at its signals, in milliseconds.
-constexpr int kSignalPollMillis = 50;
+// How often the waiting interpreter looks at its signals and its caller's check, in
+// milliseconds.
+constexpr int kCheckMillis = 50;
 
 extern "C" void child_fault(int /*signal*/) {
     _exit(kChildFault);
@@ -162,41 +165,73 @@ SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int wor
     _exit(written ? kChildAnswered : kChildFailed);
 }
 
-// Reads the child's answer from `fd` until it closes, the GIL released; looks at the
-// interpreter's signals in between and, when a handler raises, kills the child and throws.
-std::vector<char> receive(pid_t child, int fd, int& child_status) {
-    std::vector<char> data;
-    bool interrupted = false;
-    {
-        const py::gil_scoped_release unlocked;
-        char chunk[1 << 16];
-        for (;;) {
-            pollfd ready{fd, POLLIN, 0};
-            const int n = poll(&ready, 1, kSignalPollMillis);
-            if (n > 0) {
-                const ssize_t got = read(fd, chunk, sizeof chunk);
-                if (got > 0) {
-                    data.insert(data.end(), chunk, chunk + got);
-                    continue;
-                }
-                if (got == 0 || errno != EINTR) {
-                    break;
-                }
-            }
-            const py::gil_scoped_acquire locked;
-            if (PyErr_CheckSignals() != 0) {
-                interrupted = true;
-                break;
-            }
-        }
-        if (interrupted) {
+// Takes the GIL back for `state`. An interpreter shutting down ends a thread that asks for it
+// by pthread_exit, whose unwinding would run destructors of Python objects without the GIL (and
+// end the process in std::terminate): this thread then kills and reaps the child (0 when it is
+// reaped already) and sleeps until the process ends.
+void take_gil(PyThreadState* state, pid_t child) {
+    try {
+        PyEval_RestoreThread(state);
+    } catch (abi::__forced_unwind&) {
+        if (child > 0) {
             kill(child, SIGKILL);
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
         }
-        close(fd);
-        while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
+        for (;;) {
+            pause();
         }
     }
-    if (interrupted) {
+}
+
+// Reads the child's answer from `fd` until it closes, the GIL released. Every
+// kCheckMillis it takes the GIL, runs the interpreter's signal handlers and then `check`; when
+// either raises (KeyboardInterrupt, a time limit, a stop), it kills the child, reaps it and
+// throws that exception.
+std::vector<char> receive(pid_t child, int fd, const py::function& check, int& child_status) {
+    std::vector<char> data;
+    bool ended = false;
+    PyThreadState* state = PyEval_SaveThread();
+    char chunk[1 << 16];
+    auto next_check = std::chrono::steady_clock::now();
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        const int n = poll(&ready, 1, kCheckMillis);
+        if (n > 0) {
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got == 0 || (got < 0 && errno != EINTR)) {
+                break;
+            }
+            if (got > 0) {
+                data.insert(data.end(), chunk, chunk + got);
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (n > 0 && now < next_check) {
+            continue;
+        }
+        next_check = now + std::chrono::milliseconds(kCheckMillis);
+        take_gil(state, child);
+        if (PyErr_CheckSignals() == 0) {
+            try {
+                check();
+            } catch (py::error_already_set& raised) {
+                raised.restore();
+            }
+        }
+        ended = PyErr_Occurred() != nullptr;
+        state = PyEval_SaveThread();
+        if (ended) {
+            kill(child, SIGKILL);
+            break;
+        }
+    }
+    close(fd);
+    while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
+    }
+    take_gil(state, 0);
+    if (ended) {
         throw py::error_already_set();
     }
     return data;
@@ -228,11 +263,12 @@ _4ti2_::VectorArray to_matrix(const Int64Array& A) {
 }
 
 // The 64-bit run on A x = b (A 2-D, b one entry per row, 32-bit entries, checked by the
-// caller) in a child process on `workers` threads. Returns (kind, "Hsize 1" lines, solutions)
-// with kind "solved", "none", "overflow" (redo exactly) or "fault" (likewise); raises
-// MemoryError when memory runs out and the interpreter's exception when a signal handler
-// raises (KeyboardInterrupt).
-py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers) {
+// caller) in a child process on `workers` threads, `check` called while it runs. Returns
+// (kind, "Hsize 1" lines, solutions) with kind "solved", "none", "overflow" (redo exactly),
+// "fault" (likewise), "memory" (memory ran out) or "too_large" (beyond the machine's memory);
+// raises what `check` or a signal handler raises, the child ended.
+py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers,
+                  const py::function& check) {
     if (A_in.ndim() != 2 || b_in.ndim() != 1 || b_in.shape(0) != A_in.shape(0) || workers < 1) {
         throw std::invalid_argument("solve64: A 2-D, b one entry per row, workers >= 1");
     }
@@ -260,19 +296,16 @@ py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers) {
     }
     close(pipe_fds[1]);
     int status = 0;
-    const std::vector<char> data = receive(child, pipe_fds[0], status);
+    const std::vector<char> data = receive(child, pipe_fds[0], check, status);
 
     const int end = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (end == kChildOverflow || end == kChildFault) {
-        return py::make_tuple(end == kChildOverflow ? "overflow" : "fault", 0,
-                              Int64Array(std::vector<py::ssize_t>{0, A_in.shape(1)}));
-    }
-    if (end == kChildMemory || end == kChildTooLarge) {
-        PyErr_SetString(PyExc_MemoryError,
-                        end == kChildMemory
-                            ? "Error: memoria agotada en el calculo."
-                            : "Error: el sistema necesita mas memoria de la que tiene la maquina.");
-        throw py::error_already_set();
+    const char* kind = end == kChildOverflow   ? "overflow"
+                       : end == kChildFault    ? "fault"
+                       : end == kChildMemory   ? "memory"
+                       : end == kChildTooLarge ? "too_large"
+                                               : nullptr;
+    if (kind != nullptr) {
+        return py::make_tuple(kind, 0, Int64Array(std::vector<py::ssize_t>{0, A_in.shape(1)}));
     }
     std::vector<std::int64_t> words(data.size() / sizeof(std::int64_t));
     std::memcpy(words.data(), data.data(), words.size() * sizeof(std::int64_t));
@@ -393,12 +426,14 @@ PYBIND11_MODULE(_core, m) {
           "Whether arg is one of the command line's help options.");
     m.def("hold_standard_descriptors", &hold_standard_descriptors,
           "Puts a placeholder on each closed standard descriptor, as the command line does.");
-    m.def("solve64", &solve64, py::arg("A"), py::arg("b"), py::arg("workers"),
-          "(kind, hsize, solutions) of the 64-bit run in a child process.");
+    m.def("solve64", &solve64, py::arg("A"), py::arg("b"), py::arg("workers"), py::arg("check"),
+          "(kind, hsize, solutions) of the 64-bit run in a child process; check() is called "
+          "while it runs, and what it raises ends the run.");
     m.def("available_processors", &available_processors,
           "The number of processors this process may run on.");
     m.def("set_structure_helper", &set_structure_helper, py::arg("path"),
           "Computes the solution structure by the helper program at path (empty: none found).");
     m.attr("exact_helper_from_package") = BRENVIK_EXACT_HELPER_FROM_PACKAGE;
     m.attr("structure_helper_from_package") = BRENVIK_STRUCTURE_HELPER_FROM_PACKAGE;
+    m.attr("version") = BRENVIK_VERSION;
 }

@@ -2,15 +2,16 @@
 # Installs, from Debian's packages, whichever build and test dependencies are missing.
 # Usage: scripts/install-deps.sh [--python] [--test] [--bench]
 #   --python adds what the Python module builds on: Debian's python3 with its headers, numpy and
-#            pybind11
+#            pybind11, and venv and pip, which install the package into a virtual environment
+#            (its build backend is in the tree: nothing more)
 #   --test   adds the lint tools, the clang fuzzing toolchain and the Python module with pytest,
-#            which the test run uses
+#            venv and pip, which the test run uses
 #   --bench  adds what bench/run.sh runs: Normaliz, Python and GNU time (4ti2 is always there)
 set -euo pipefail
 
 packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev libnormaliz-dev cmake g++ make libgtest-dev
           groff-base)
-python=(python3 python3-dev python3-numpy python3-pybind11)
+python=(python3 python3-dev python3-numpy python3-pybind11 python3-venv python3-pip)
 for flag in "$@"; do
     case $flag in
         --python) packages+=("${python[@]}") ;;

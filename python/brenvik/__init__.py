@@ -11,29 +11,155 @@ object) when an entry leaves 64 bits. With with_hsize=True it returns (solutions
 being the number of "Hsize 1" lines that the command line prints before the solutions.
 
 The search runs in a child process of the interpreter, which waits without holding the GIL:
-other Python threads go on, and Ctrl-C ends the search with KeyboardInterrupt. Errors are
-exceptions: ValueError for input the reader rejects (its message), MemoryError when memory runs
-out, OverflowError when 64-bit arithmetic cannot carry a run and the exact build is missing.
+other Python threads go on. A time limit (TimeoutError), a stop (Stopped) and Ctrl-C
+(KeyboardInterrupt, in the calling thread or, while a worker thread solves, in the main thread)
+end the search and its process; no partial answer is returned. Errors are exceptions with
+English messages: ValueError for input the reader rejects, MemoryError when memory runs out,
+OverflowError when 64-bit arithmetic cannot carry a run and the exact build is missing,
+RuntimeError when the exact build fails otherwise; each keeps the command line's own text in
+its attribute command_line_message.
 """
 
+import atexit
+import numbers
 import os
+import re
+import signal
 import subprocess
+import threading
+import time
 
 import numpy as np
 
 from . import _core
 
-__all__ = ["solve", "hilbert_basis", "read"]
+__version__ = _core.version
+
+__all__ = ["solve", "hilbert_basis", "read", "Stopped"]
 
 _INT32_MIN = -(2**31)
 _INT32_MAX = 2**31 - 1
 
-# The command line's messages for what ends a run without solutions.
-_OVERFLOW = "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2."
-_FAULT = "Error: excepcion aritmetica en el calculo de 4ti2."
-_MEMORY = "Error: memoria agotada en el calculo."
 _EXACT_HELPER = "brenvik-exact"
 _STRUCTURE_HELPER = "brenvik-structure"
+
+# How often a solve looks at its time limit, its stop and Ctrl-C while it waits, in seconds.
+_CHECK_SECONDS = 0.05
+
+# The command line's messages, whole, with the exception and the English message each gives
+# here ({0}, {1}, ... the groups).
+_MESSAGES = [
+    (r"read_long_equations: fin de fichero inesperado\.", ValueError,
+     "unexpected end of input: the system must end with '.'"),
+    (r"read_long_equations: numero fuera del rango de enteros de 32 bits\.", ValueError,
+     "a number beyond the range of 32-bit signed integers"),
+    (r"read_long_equations: fallo de lectura indeterminado\.", ValueError,
+     "the input ended, or could not be read, before the system's final '.'"),
+    (r"read_long_equations: caracter leido (.*)", ValueError,
+     "unexpected character '{0}': expected an integer, '=', ',' or '.'"),
+    (r"read_long_equations: las ecuaciones tienen distinto numero de coeficientes\.",
+     ValueError, "the equations have different numbers of coefficients"),
+    (r"read_long_equations: hay (\d+) coeficientes para (\d+) ecuaciones de (\d+) incognitas\.",
+     ValueError, "{0} coefficients do not make {1} equations in {2} unknowns"),
+    (r'Error: texto tras el punto final del sistema: "(.*)"', ValueError,
+     "text after the final '.' of the system: \"{0}\""),
+    (r"Error: memoria agotada en el calculo\.", MemoryError, "memory ran out during the search"),
+    (r"Error: el sistema necesita mas memoria de la que tiene la maquina\.", MemoryError,
+     "the system needs more memory than the machine has"),
+    (r"Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2\.", OverflowError,
+     "the search overflows 64-bit arithmetic, and the exact build that would redo it "
+     "(brenvik-exact) is not installed"),
+    (r"Error: excepcion aritmetica en el calculo de 4ti2\.", OverflowError,
+     "4ti2 stopped on an arithmetic fault, and the exact build that would redo the search "
+     "(brenvik-exact) is not installed"),
+    (r"Error: 4ti2 termino el calculo exacto\.", RuntimeError,
+     "4ti2 ended the exact computation"),
+    (r"Error: no se pudo escribir la salida\.", RuntimeError,
+     "the exact build could not write its answer"),
+]
+
+# The command line's texts for how a search ends without solutions.
+_ENDINGS = {
+    "memory": "Error: memoria agotada en el calculo.",
+    "too_large": "Error: el sistema necesita mas memoria de la que tiene la maquina.",
+    "overflow": "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.",
+    "fault": "Error: excepcion aritmetica en el calculo de 4ti2.",
+}
+
+
+class Stopped(Exception):
+    """A solve ended by its stop argument before the search finished."""
+
+
+def _error(command_line_message, fallback=RuntimeError):
+    """The exception for one of the command line's messages: its type and English message,
+    the command line's text kept in command_line_message; fallback(the text itself) for a
+    message not in the table."""
+    for pattern, kind, english in _MESSAGES:
+        matched = re.fullmatch(pattern, command_line_message, re.DOTALL)
+        if matched:
+            error = kind(english.format(*matched.groups()))
+            break
+    else:
+        error = fallback(command_line_message)
+    error.command_line_message = command_line_message
+    return error
+
+
+# Ctrl-C reaches the main thread only: with Python's own handler in place, the module's counts
+# the interrupts, so that a solve in another thread ends on one too.
+_interrupts = 0
+
+
+def _count_interrupt(signum, frame):
+    global _interrupts
+    _interrupts += 1
+    signal.default_int_handler(signum, frame)
+
+
+if threading.current_thread() is threading.main_thread() and \
+        signal.getsignal(signal.SIGINT) is signal.default_int_handler:
+    signal.signal(signal.SIGINT, _count_interrupt)
+
+
+# The exact build's runs under way. A thread still waiting on one when the interpreter shuts
+# down ends without its cleanup, so the interpreter's exit kills them.
+_exact_runs = set()
+
+
+@atexit.register
+def _kill_exact_runs():
+    for process in list(_exact_runs):
+        process.kill()
+
+
+class _Check:
+    """Called while a solve waits: raises KeyboardInterrupt after a Ctrl-C, Stopped once stop
+    says so, TimeoutError past the time limit."""
+
+    def __init__(self, time_limit, stop):
+        if time_limit is not None and (isinstance(time_limit, bool) or
+                                       not isinstance(time_limit, numbers.Real) or
+                                       not time_limit > 0):
+            raise ValueError("time_limit must be a positive number of seconds")
+        if stop is None or callable(getattr(stop, "is_set", None)):
+            self._stop = stop.is_set if stop is not None else None
+        elif callable(stop):
+            self._stop = stop
+        else:
+            raise TypeError("stop must be a threading.Event or a callable")
+        self._time_limit = time_limit
+        self._deadline = None if time_limit is None else time.monotonic() + time_limit
+        self._interrupts = _interrupts
+
+    def __call__(self):
+        if _interrupts != self._interrupts:
+            raise KeyboardInterrupt
+        if self._stop is not None and self._stop():
+            raise Stopped("the search was stopped before it finished")
+        if self._deadline is not None and time.monotonic() >= self._deadline:
+            raise TimeoutError(
+                f"the search did not finish within the time limit of {self._time_limit:g} s")
 
 
 def _int32_array(values, ndim, name):
@@ -104,28 +230,36 @@ def _parse_output(text, n):
     return solutions, hsize
 
 
-def _solve_exactly(A, b, failure):
-    """The run redone by the exact build: (solutions, hsize)."""
+def _solve_exactly(A, b, ending, check):
+    """The run redone by the exact build: (solutions, hsize); check() called while it runs."""
     helper = _exact_helper()
     if helper is None:
-        raise OverflowError(failure)
+        raise _error(_ENDINGS[ending])
     process = subprocess.Popen([helper], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE)
+    _exact_runs.add(process)
+    text = _system_text(A, b)
     try:
-        out, err = process.communicate(_system_text(A, b))
+        while True:
+            try:
+                out, err = process.communicate(text, timeout=_CHECK_SECONDS)
+                break
+            except subprocess.TimeoutExpired:
+                text = None  # the rest of it goes on being written
+                check()
     except BaseException:
         process.kill()
         process.wait()
         raise
+    finally:
+        _exact_runs.discard(process)
     if process.returncode != 0:
         message = err.decode(errors="replace").strip()
-        if message == _MEMORY:
-            raise MemoryError(message)
-        raise RuntimeError(message or f"{helper} ended with status {process.returncode}")
+        raise _error(message or f"{helper} ended with status {process.returncode}")
     return _parse_output(out, A.shape[1])
 
 
-def solve(A, b=None, *, workers=None, with_hsize=False):
+def solve(A, b=None, *, workers=None, with_hsize=False, time_limit=None, stop=None):
     """The minimal nonnegative integer solutions of A x = b, one per row.
 
     A is a sequence of rows or a 2-D integer array, b a sequence with one entry per row, or
@@ -135,6 +269,12 @@ def solve(A, b=None, *, workers=None, with_hsize=False):
     numpy.int64 array (an object array of Python ints when an entry leaves 64 bits), of shape
     (0, n) when there is no solution; with with_hsize, (solutions, hsize) where hsize counts
     the command line's "Hsize 1" lines.
+
+    time_limit is a number of seconds: past it the search ends with TimeoutError. stop is a
+    threading.Event or a callable returning true to end the search, with Stopped; it is looked
+    at every few hundredths of a second. Ctrl-C ends the search with KeyboardInterrupt, in the
+    calling thread or, when another thread calls solve, in the main thread. No partial answer
+    is ever returned.
     """
     A = _int32_array(A, 2, "A")
     b = np.zeros(A.shape[0], dtype=np.int64) if b is None else _int32_array(b, 1, "b")
@@ -148,26 +288,39 @@ def solve(A, b=None, *, workers=None, with_hsize=False):
         workers = _core.available_processors()
     if isinstance(workers, bool) or not isinstance(workers, (int, np.integer)) or workers < 1:
         raise ValueError("workers must be a positive integer")
-    kind, hsize, solutions = _core.solve64(A, b, int(workers))
+    check = _Check(time_limit, stop)
+    check()
+    kind, hsize, solutions = _core.solve64(A, b, int(workers), check)
+    if kind in ("memory", "too_large"):
+        raise _error(_ENDINGS[kind])
     if kind in ("overflow", "fault"):
-        solutions, hsize = _solve_exactly(A, b, _OVERFLOW if kind == "overflow" else _FAULT)
+        solutions, hsize = _solve_exactly(A, b, kind, check)
     return (solutions, hsize) if with_hsize else solutions
 
 
-def hilbert_basis(A, *, workers=None, with_hsize=False):
+def hilbert_basis(A, *, workers=None, with_hsize=False, time_limit=None, stop=None):
     """The minimal nonzero nonnegative solutions of A x = 0: solve(A) with b = 0."""
-    return solve(A, None, workers=workers, with_hsize=with_hsize)
+    return solve(A, None, workers=workers, with_hsize=with_hsize, time_limit=time_limit,
+                 stop=stop)
+
+
+def _read_text(data):
+    """(A, b) from the system's text; ValueError with the reader's message in English."""
+    try:
+        return _core.read_text(data)
+    except ValueError as e:
+        raise _error(str(e), ValueError) from None
 
 
 def read(path_or_text):
     """(A, b) as int64 arrays from a system in the equation text format, read as the command
     line reads it: from the file named by a path (os.PathLike, or a str naming an existing
-    file), else from the text itself (str or bytes). ValueError with the reader's message when
-    it rejects the input."""
+    file), else from the text itself (str or bytes). ValueError when the reader rejects the
+    input, its message in English (the command line's in command_line_message)."""
     if isinstance(path_or_text, os.PathLike) or (
             isinstance(path_or_text, str) and os.path.isfile(path_or_text)):
         with open(path_or_text, "rb") as f:
-            return _core.read_text(f.read())
+            return _read_text(f.read())
     if isinstance(path_or_text, str):
-        return _core.read_text(path_or_text.encode())
-    return _core.read_text(bytes(path_or_text))
+        return _read_text(path_or_text.encode())
+    return _read_text(bytes(path_or_text))

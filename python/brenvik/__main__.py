@@ -62,7 +62,7 @@ def main(argv):
     try:
         solutions, hsize = solve(A, b, with_hsize=True)
     except (MemoryError, OverflowError, RuntimeError) as e:
-        return _error(str(e), 1)
+        return _error(getattr(e, "command_line_message", str(e)), 1)
     text = "Hsize 1\n" * hsize + "".join(_solution_line(x) for x in solutions)
     if not _write(1, text.encode()):
         return _error("Error: no se pudo escribir la salida.", 1)

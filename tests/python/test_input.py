@@ -23,20 +23,44 @@ def test_read_gives_the_system(source):
     assert A.tolist() == [[2, 3, -1], [1, 0, 4]] and b.tolist() == [7, 8]
 
 
-def failing_cases():
-    """The command line's cases whose input the reader rejects, with its message."""
-    for folder in sorted(GOLDEN.iterdir()):
-        status = folder / "status"
-        if (folder / "stdin").exists() and not (folder / "args").exists() and \
-                status.exists() and status.read_text().strip() == "255":
-            yield pytest.param(folder, id=folder.name)
+# Input that the reader rejects: the command line's case (its message in its stderr) or the
+# text itself with the command line's message, and the English message of the ValueError.
+REJECTED = [
+    ("end_inside_number", None, "unexpected end of input: the system must end with '.'"),
+    ("number_out_of_range", None, "a number beyond the range of 32-bit signed integers"),
+    ("malformed_input", None,
+     "unexpected character 'x': expected an integer, '=', ',' or '.'"),
+    ("ragged_equations", None, "the equations have different numbers of coefficients"),
+    ("text_after_point_stdin", None, "text after the final '.' of the system: \"x = 2.\""),
+    ("long_text_after_point", None, "text after the final '.' of the system: "
+     "\"0123456789 0123456789 0123456789 0123456...\""),
+    ("1 2 ", "read_long_equations: fallo de lectura indeterminado.",
+     "the input ended, or could not be read, before the system's final '.'"),
+    ("1 2 3 = 1 2.", "read_long_equations: hay 3 coeficientes para 2 ecuaciones de 3 incognitas.",
+     "3 coefficients do not make 2 equations in 3 unknowns"),
+]
 
 
-@pytest.mark.parametrize("folder", failing_cases())
-def test_bad_input_is_a_value_error_with_the_readers_message(capfd, folder):
+def test_every_case_the_reader_rejects_is_in_the_table():
+    cases = {folder.name for folder in GOLDEN.iterdir()
+             if (folder / "stdin").exists() and not (folder / "args").exists() and
+             (folder / "status").exists() and (folder / "status").read_text().strip() == "255"}
+    assert cases <= {source for source, _, _ in REJECTED}
+
+
+@pytest.mark.parametrize("source, command_line_message, message", REJECTED,
+                         ids=[f"case{i}" for i in range(len(REJECTED))])
+def test_bad_input_is_a_value_error_in_english(capfd, source, command_line_message, message):
+    folder = GOLDEN / source
+    if command_line_message is None:
+        text = (folder / "stdin").read_bytes()
+        command_line_message = (folder / "stderr").read_text().rstrip("\n")
+    else:
+        text = source.encode()
     with pytest.raises(ValueError) as raised:
-        brenvik.read((folder / "stdin").read_bytes())
-    assert str(raised.value) + "\n" == (folder / "stderr").read_text()
+        brenvik.read(text)
+    assert str(raised.value) == message
+    assert raised.value.command_line_message == command_line_message
     assert capfd.readouterr() == ("", "")
 
 
@@ -63,11 +87,25 @@ def test_bad_worker_counts(workers):
         brenvik.solve([[1, 1]], [1], workers=workers)
 
 
+@pytest.mark.parametrize("options, error", [
+    ({"time_limit": 0}, ValueError),
+    ({"time_limit": -1}, ValueError),
+    ({"time_limit": float("nan")}, ValueError),
+    ({"time_limit": True}, ValueError),
+    ({"time_limit": "1"}, ValueError),
+    ({"stop": 1}, TypeError),
+], ids=["zero_time", "negative_time", "nan_time", "bool_time", "text_time", "stop_not_callable"])
+def test_bad_time_limits_and_stops(options, error):
+    with pytest.raises(error):
+        brenvik.solve([[1, 1]], [1], **options)
+
+
 def test_a_system_beyond_the_machine_is_a_memory_error(capfd):
     with pytest.raises(MemoryError) as raised:
         brenvik.solve(np.ones((1, 10000), dtype=np.int64), [1])
-    assert str(raised.value) == (GOLDEN / "memory_ten_thousand_unknowns" / "stderr").read_text(
-    ).rstrip("\n")
+    assert str(raised.value) == "the system needs more memory than the machine has"
+    assert raised.value.command_line_message == (
+        GOLDEN / "memory_ten_thousand_unknowns" / "stderr").read_text().rstrip("\n")
     assert capfd.readouterr() == ("", "")
 
 

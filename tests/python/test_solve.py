@@ -1,6 +1,7 @@
 """Solutions from the module: hand-checked systems, the command line's bytes, the exact redo."""
 
 import random
+import re
 
 import numpy as np
 import pytest
@@ -97,8 +98,11 @@ def test_an_entry_beyond_64_bits_gives_python_ints():
 
 @pytest.mark.parametrize("case, message", [
     ("without_exact_helper_exit",
-     "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2."),
-    ("without_exact_helper_fault", "Error: excepcion aritmetica en el calculo de 4ti2."),
+     "the search overflows 64-bit arithmetic, and the exact build that would redo it "
+     "(brenvik-exact) is not installed"),
+    ("without_exact_helper_fault",
+     "4ti2 stopped on an arithmetic fault, and the exact build that would redo the search "
+     "(brenvik-exact) is not installed"),
 ])
 def test_without_the_exact_build_overflow_is_an_error(monkeypatch, capfd, case, message):
     monkeypatch.setattr(brenvik, "_exact_helper", lambda: None)
@@ -106,4 +110,31 @@ def test_without_the_exact_build_overflow_is_an_error(monkeypatch, capfd, case, 
     with pytest.raises(OverflowError) as raised:
         brenvik.solve(A, b)
     assert str(raised.value) == message
+    assert raised.value.command_line_message + "\n" == (GOLDEN / case / "stderr").read_text()
     assert capfd.readouterr() == ("", "")
+
+
+@pytest.mark.parametrize("stderr, error, message", [
+    ("Error: memoria agotada en el calculo.", MemoryError, "memory ran out during the search"),
+    ("Error: 4ti2 termino el calculo exacto.", RuntimeError, "4ti2 ended the exact computation"),
+    ("Error: no se pudo escribir la salida.", RuntimeError,
+     "the exact build could not write its answer"),
+    ("", RuntimeError, "{helper} ended with status 1"),
+], ids=["memory", "ended_by_4ti2", "write", "silent"])
+def test_a_failing_exact_build_is_an_error_in_english(monkeypatch, tmp_path, stderr, error,
+                                                       message):
+    helper = tmp_path / "brenvik-exact"
+    helper.write_text(f"#!/bin/sh\ncat >/dev/null\nprintf '%s' '{stderr}' >&2\nexit 1\n")
+    helper.chmod(0o755)
+    monkeypatch.setattr(brenvik, "_exact_helper", lambda: str(helper))
+    A, b = brenvik.read((GOLDEN / "overflow_exit_redone_exactly" / "stdin").read_text())
+    with pytest.raises(error) as raised:
+        brenvik.solve(A, b)
+    assert str(raised.value) == message.format(helper=helper)
+    assert raised.value.command_line_message == (stderr or str(raised.value))
+
+
+def test_the_version_is_the_projects():
+    project = re.search(r"project\(brenvik VERSION ([0-9.]+)",
+                        (ROOT / "CMakeLists.txt").read_text()).group(1)
+    assert brenvik.__version__ == project
