@@ -1,5 +1,6 @@
 #include "companion/read_problem.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -136,6 +137,11 @@ bool read_equation_text(const std::string& text, const std::string& file, Proble
 
 namespace {
 
+std::string rows_of(std::size_t rows, std::size_t cols) {
+    return std::to_string(rows) + (rows == 1 ? " row of " : " rows of ") + std::to_string(cols) +
+           (cols == 1 ? " entry" : " entries");
+}
+
 // One of 4ti2's matrix files: "ROWS COLS" and the entries, each read by `entry`.
 template <class Entry>
 bool read_fourti2_matrix(const std::string& path, Rows& m, std::size_t& cols, Entry entry,
@@ -165,8 +171,8 @@ bool read_fourti2_matrix(const std::string& path, Rows& m, std::size_t& cols, En
         }
     }
     if (s.more()) {
-        error = s.expected("the end of the file after " + std::to_string(r) + " rows of " +
-                           std::to_string(c) + " entries");
+        error = s.expected("the end of the file after " +
+                           rows_of(static_cast<std::size_t>(r), static_cast<std::size_t>(c)));
         return false;
     }
     cols = static_cast<std::size_t>(c);
@@ -192,9 +198,8 @@ bool read_fourti2_row(const std::string& path, std::size_t width, const char* wi
     }
     if (m.size() != 1 || cols != width) {
         error = InputError{path, 1, 1,
-                           "expected 1 row of " + std::to_string(width) + " entries (" + width_of +
-                               "), found " + std::to_string(m.size()) + " rows of " +
-                               std::to_string(cols)};
+                           "expected " + rows_of(1, width) + " (" + width_of + "), found " +
+                               rows_of(m.size(), cols)};
         return false;
     }
     row = m.front();
@@ -223,7 +228,7 @@ bool read_fourti2_project(const std::string& project, Problem& problem, InputErr
             return false;
         }
         if (v < -1 || v > 2) {
-            s.error_at_last_integer(
+            s.error_at_last_token(
                 "expected a sign (1 nonnegative, -1 nonpositive, 0 free, 2 "
                 "both signs), found " +
                 std::to_string(v));
@@ -358,11 +363,11 @@ bool read_normaliz_matrix(Scanner& s, std::size_t& width, bool inhom, Rows& m) {
         return false;
     }
     if (count < 0) {
-        s.error_at_last_integer("expected a nonnegative number of rows");
+        s.error_at_last_token("expected a nonnegative number of rows");
         return false;
     }
     if (width == 0) {
-        s.error_at_last_integer("expected a formatted matrix '[[...]]' with amb_space auto");
+        s.error_at_last_token("expected a formatted matrix '[[...]]' with amb_space auto");
         return false;
     }
     const std::size_t cols = width + (inhom ? 1 : 0);
@@ -393,7 +398,7 @@ bool read_normaliz_signs(Scanner& s, std::size_t width, Row& signs) {
             return false;
         }
         if (v < -1 || v > 1) {
-            s.error_at_last_integer("expected a sign (1, -1 or 0), found " + std::to_string(v));
+            s.error_at_last_token("expected a sign (1, -1 or 0), found " + std::to_string(v));
             return false;
         }
         signs.push_back(v);
@@ -444,7 +449,11 @@ bool read_normaliz_text(const std::string& text, const std::string& file, Proble
         }
         const std::string word = s.word();
         if (word == "amb_space") {
-            if (s.at_word() && s.word() == "auto") {
+            if (s.at_word()) {
+                if (s.word() != "auto") {
+                    error = s.error_at_last_token("expected the dimension or auto");
+                    return false;
+                }
                 width = 0;
             } else {
                 std::int64_t w = 0;
@@ -453,7 +462,7 @@ bool read_normaliz_text(const std::string& text, const std::string& file, Proble
                     return false;
                 }
                 if (w < 0) {
-                    error = s.error_at_last_integer("expected a nonnegative dimension");
+                    error = s.error_at_last_token("expected a nonnegative dimension");
                     return false;
                 }
                 width = static_cast<std::size_t>(w);
@@ -475,7 +484,7 @@ bool read_normaliz_text(const std::string& text, const std::string& file, Proble
             type = NormalizType::inhom_inequalities;
         } else if (word == "signs") {
             if (!have_space) {
-                error = s.error_here("expected amb_space before signs");
+                error = s.error_at_last_token("expected amb_space before signs");
                 return false;
             }
             if (!read_normaliz_signs(s, width, signs)) {
@@ -484,15 +493,21 @@ bool read_normaliz_text(const std::string& text, const std::string& file, Proble
             }
             width = signs.size();
             continue;
+        } else if (std::isupper(static_cast<unsigned char>(word[0]))) {
+            error = s.error_at_last_token(
+                "computation goal '" + word +
+                "' is not supported (accepted: HilbertBasis, ModuleGenerators, LatticePoints, "
+                "MaximalSubspace, DualMode, PrimalMode)");
+            return false;
         } else {
-            error = s.error_here(
-                "'" + word +
-                "' has no meaning here: the input types read are equations, inhom_equations, "
-                "inequalities, inhom_inequalities and signs");
+            error = s.error_at_last_token(
+                "input type '" + word +
+                "' has no meaning here (the input types read are equations, inhom_equations, "
+                "inequalities, inhom_inequalities and signs)");
             return false;
         }
         if (!have_space) {
-            error = s.error_here("expected amb_space before " + word);
+            error = s.error_at_last_token("expected amb_space before " + word);
             return false;
         }
         const bool inhom =

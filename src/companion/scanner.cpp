@@ -88,8 +88,8 @@ InputError Scanner::error_here(const std::string& what) {
     return error_;
 }
 
-InputError Scanner::error_at_last_integer(const std::string& what) {
-    error_ = InputError{file_, integer_line_, integer_column_, what};
+InputError Scanner::error_at_last_token(const std::string& what) {
+    error_ = InputError{file_, token_line_, token_column_, what};
     return error_;
 }
 
@@ -105,8 +105,8 @@ bool Scanner::integer(std::int64_t& value, const char* expected_what) {
     }
     const int line = line_;
     const int column = column_;
-    integer_line_ = line;
-    integer_column_ = column;
+    token_line_ = line;
+    token_column_ = column;
     const bool negative = text_[pos_] == '-';
     if (text_[pos_] == '-' || text_[pos_] == '+') {
         advance();
@@ -137,6 +137,8 @@ bool Scanner::integer(std::int64_t& value, const char* expected_what) {
 
 std::string Scanner::word() {
     more();
+    token_line_ = line_;
+    token_column_ = column_;
     const std::size_t start = pos_;
     while (pos_ < text_.size() &&
            (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) {

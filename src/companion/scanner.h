@@ -31,8 +31,8 @@ class Scanner {
     std::string word();
     // An error at the next token: "expected X, found Y".
     InputError expected(const std::string& what);
-    // An error at the start of the integer read last.
-    InputError error_at_last_integer(const std::string& what);
+    // An error at the start of the integer or word read last.
+    InputError error_at_last_token(const std::string& what);
     // An error at the next token with the given text.
     InputError error_here(const std::string& what);
     // The error the last failed call set.
@@ -50,8 +50,8 @@ class Scanner {
     std::size_t pos_ = 0;
     int line_ = 1;
     int column_ = 1;
-    int integer_line_ = 1;
-    int integer_column_ = 1;
+    int token_line_ = 1;
+    int token_column_ = 1;
     InputError error_;
 };
 
