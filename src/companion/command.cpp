@@ -124,14 +124,14 @@ int parse_options(int argc, char** argv, Settings& s) {
                 s.output_file = arg;
                 break;
             case 't':
-                if (!parse_number(optarg, value, true) || value < 1 || value > 1024) {
+                if (!parse_number(arg.c_str(), value, true) || value < 1 || value > 1024) {
                     return usage_error("invalid number of threads '" + arg +
                                        "' (expected an integer from 1 to 1024)");
                 }
                 s.threads = static_cast<int>(value);
                 break;
             case kTimeLimitOption:
-                if (!parse_number(optarg, value, false) || !(value > 0) || value > 1e9) {
+                if (!parse_number(arg.c_str(), value, false) || !(value > 0) || value > 1e9) {
                     return usage_error("invalid time limit '" + arg +
                                        "' (expected a positive number of seconds)");
                 }

@@ -544,17 +544,12 @@ bool read_normaliz_text(const std::string& text, const std::string& file, Proble
 bool read_problem(const std::string& name, InputFormat format, Problem& problem,
                   std::string& project, InputError& error) {
     if (format == InputFormat::automatic) {
-        if (name == "-") {
-            format = InputFormat::equations;
-        } else if (has_suffix(name, ".in")) {
-            format = InputFormat::normaliz;
-        } else if (has_suffix(name, ".mat") ||
-                   (!file_exists(name) &&
-                    (file_exists(name + ".mat") || file_exists(name + ".lat")))) {
-            format = InputFormat::fourti2;
-        } else {
-            format = InputFormat::equations;
-        }
+        const bool fourti2 =
+            has_suffix(name, ".mat") ||
+            (!file_exists(name) && (file_exists(name + ".mat") || file_exists(name + ".lat")));
+        format = name != "-" && has_suffix(name, ".in") ? InputFormat::normaliz
+                 : name != "-" && fourti2               ? InputFormat::fourti2
+                                                        : InputFormat::equations;
     }
     project = name;
     for (const char* suffix : {".mat", ".in", ".eq"}) {
