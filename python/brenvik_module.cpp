@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <glpk.h>
 #include <iostream>
 #include <list>
 #include <new>
@@ -30,7 +29,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "groebner/Globals.h"
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
@@ -142,8 +140,6 @@ SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int wor
     std::atexit(child_exit);
     keep_memory_ceiling(physical_memory_bytes());
     std::set_new_handler(child_out_of_memory);
-    _4ti2_::out = &discarding_stream();
-    glp_term_out(GLP_OFF);
 
     std::list<_4ti2_::Vector> solutions;
     SearchStatus status = SearchStatus::NoSolution;

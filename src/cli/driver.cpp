@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
-#include <glpk.h>
 #include <iostream>
 #include <list>
 #include <new>
@@ -16,7 +15,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "groebner/Globals.h"
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 #include "groebner/VectorStream.h"
@@ -45,9 +43,43 @@ extern "C" void arithmetic_fault(int /*signal*/) {
     fatal_exit("Error: excepcion aritmetica en el calculo de 4ti2.\n");
 }
 
+// 4ti2 writes on std::cout and std::cerr directly only where it then ends the process
+// ("Problem is unbounded." and the vector). Between the standard streams and their buffers,
+// this drops what a thread writes while it is inside a call into 4ti2 and passes on the rest
+// unchanged, unbuffered. Installed once, before any thread starts, and never removed.
+class OutsideFourti2Buffer : public std::streambuf {
+   public:
+    explicit OutsideFourti2Buffer(std::streambuf* target) : target_(target) {}
+
+   protected:
+    int_type overflow(int_type c) override {
+        if (inside_fourti2() || traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        return target_->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* s, std::streamsize count) override {
+        return inside_fourti2() ? count : target_->sputn(s, count);
+    }
+    int sync() override {
+        return target_->pubsync();
+    }
+
+   private:
+    std::streambuf* const target_;
+};
+
+// Puts the filter above between std::cout, std::cerr and their buffers. The filters are never
+// freed: the standard streams are flushed after every static object is gone.
+void drop_fourti2_words() {
+    std::cout.rdbuf(new OutsideFourti2Buffer(std::cout.rdbuf()));
+    std::cerr.rdbuf(new OutsideFourti2Buffer(std::cerr.rdbuf()));
+}
+
 // 4ti2 ends the process itself on some of the states its 64-bit arithmetic can wrap into
-// ("Problem is unbounded."). Its words on the standard streams are dropped while it runs (see
-// Fourti2Call): the run is redone exactly, or ends with the program's own line and status 1.
+// ("Problem is unbounded."). Its words on the standard streams are dropped (see
+// OutsideFourti2Buffer): the run is redone exactly, or ends with the program's own line and
+// status 1.
 extern "C" void exit_inside_4ti2() {
     if (!inside_fourti2()) {
         return;
@@ -114,6 +146,7 @@ void gmp_free(void* p, std::size_t /*size*/) {
 }  // namespace
 
 int run_driver(int argc, char** argv) {
+    drop_fourti2_words();
     hold_standard_descriptors();
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
@@ -163,10 +196,6 @@ int run_driver(int argc, char** argv) {
         in.close();
     }
 
-    // Standard output carries only the program's own lines: 4ti2's progress report and
-    // GLPK's terminal output are dropped.
-    _4ti2_::out = &discarding_stream();
-    glp_term_out(GLP_OFF);
     struct sigaction fault {};
     fault.sa_handler = arithmetic_fault;
     sigemptyset(&fault.sa_mask);
