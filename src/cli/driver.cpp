@@ -12,6 +12,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -80,16 +81,20 @@ void drop_fourti2_words() {
 // ("Problem is unbounded."). Its words on the standard streams are dropped (see
 // OutsideFourti2Buffer): the run is redone exactly, or ends with the program's own line and
 // status 1.
+#ifdef BRENVIK_EXACT
+constexpr char kFourti2Ended[] = "Error: 4ti2 termino el calculo exacto.\n";
+#else
+constexpr char kFourti2Ended[] =
+    "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
+#endif
+constexpr char kOutOfMemory[] = "Error: memoria agotada en el calculo.\n";
+
 extern "C" void exit_inside_4ti2() {
     if (!inside_fourti2()) {
         return;
     }
     redo_exactly();
-#ifdef BRENVIK_EXACT
-    fatal_exit("Error: 4ti2 termino el calculo exacto.\n");
-#else
-    fatal_exit("Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n");
-#endif
+    fatal_exit(kFourti2Ended);
 }
 
 #if defined(BRENVIK_EXACT) && !defined(BRENVIK_WIDE_ENTRIES)
@@ -116,7 +121,7 @@ void out_of_memory() {
             pause();
         }
     }
-    fatal_exit("Error: memoria agotada en el calculo.\n");
+    fatal_exit(kOutOfMemory);
 }
 
 #ifdef BRENVIK_EXACT
@@ -143,10 +148,9 @@ void gmp_free(void* p, std::size_t /*size*/) {
 }
 #endif
 
-}  // namespace
-
-int run_driver(int argc, char** argv) {
-    drop_fourti2_words();
+// The run of run_driver once its standard streams are set up; what the computation throws
+// passes on.
+int run(int argc, char** argv) {
     hold_standard_descriptors();
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
@@ -238,6 +242,12 @@ int run_driver(int argc, char** argv) {
     // failed, ran out of time, or found entries beyond the build's integers) the normal forms
     // answer all.
     const SearchStatus solved = driver_search(A, b, flag, options, solutions);
+    if (solved == SearchStatus::NeedsExact) {
+        // 4ti2's arithmetic wrapped and the exact redo could not start.
+        progress_stop();
+        std::cerr << kFourti2Ended;
+        return 1;
+    }
     if (solved != SearchStatus::Solved) {
         progress_stop();
         return 0;
@@ -272,4 +282,26 @@ int run_driver(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int run_driver(int argc, char** argv) {
+    drop_fourti2_words();
+    try {
+        return run(argc, argv);
+    } catch (const ArithmeticOverflow&) {
+        // As where 4ti2 ends the process itself: the exact redo, else the message.
+        progress_stop();
+        redo_exactly();
+        std::cerr << kFourti2Ended;
+    } catch (const std::bad_alloc&) {
+        progress_stop();
+        std::cerr << kOutOfMemory;
+    } catch (const std::system_error&) {
+        // A thread that could not start where nothing could run in its place.
+        progress_stop();
+        std::cerr << kOutOfMemory;
+    }
+    return 1;
 }

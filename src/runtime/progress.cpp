@@ -8,6 +8,7 @@
 #include <iostream>
 #include <pthread.h>
 #include <streambuf>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -213,7 +214,11 @@ void progress_start() {
     static const bool fork_handler = pthread_atfork(nullptr, nullptr, forget_reporter) == 0;
     static_cast<void>(fork_handler);
     stopping.store(false);
-    reporter = new std::thread(report, Clock::now());
+    try {
+        reporter = new std::thread(report, Clock::now());
+    } catch (const std::system_error&) {
+        return;  // no line: the run goes on without
+    }
     cerr_buffer->target = std::cerr.rdbuf(cerr_buffer);
 }
 

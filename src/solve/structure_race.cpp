@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <sstream>
 #include <sys/resource.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -33,20 +35,33 @@ SearchStatus walk_beside(bool one_processor, const std::function<SearchStatus()>
         return walk();
     }
     SearchStatus found = SearchStatus::Stopped;
-    // GLPK's settings are per thread: without this one's, its messages reach standard output.
+    std::exception_ptr error;
+    // GLPK's settings are per thread: this one's environment is freed at its end.
     const Fourti2ThreadSetup setup = fourti2_thread_setup();
-    std::thread yielding([&] {
-        setup.start();
-        const auto self = static_cast<id_t>(gettid());
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, self);
-        if (errno == 0) {
-            setpriority(PRIO_PROCESS, self, nice + kWalkNiceness);
-        }
-        found = walk();
-        setup.end();
-    });
+    std::thread yielding;
+    try {
+        yielding = std::thread([&] {
+            setup.start();
+            const auto self = static_cast<id_t>(gettid());
+            errno = 0;
+            const int nice = getpriority(PRIO_PROCESS, self);
+            if (errno == 0) {
+                setpriority(PRIO_PROCESS, self, nice + kWalkNiceness);
+            }
+            try {
+                found = walk();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            setup.end();
+        });
+    } catch (const std::system_error&) {
+        return walk();  // at the caller's priority
+    }
     yielding.join();
+    if (error) {
+        std::rethrow_exception(error);
+    }
     return found;
 }
 
@@ -126,19 +141,40 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     SolutionStructure structure;
     bool structured = false;
     // The structure's thread runs the engine (or waits for the helper program): no 4ti2 call.
-    std::thread helper([&] {
-        structured = obtain_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
-        structure_ended.store(true);
-    });
+    // What it throws ends the race and passes on here.
+    std::exception_ptr helper_error;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                structured =
+                    obtain_structure(A, b, flag, threads, seconds, abandon, structure) != 0;
+            } catch (...) {
+                helper_error = std::current_exception();
+            }
+            structure_ended.store(true);
+        });
+    } catch (const std::system_error&) {
+        // No thread for the structure: the search alone, which needs none.
+        progress_set_phase(ProgressPhase::search);
+        return fibre_solve(A, b, flag, nullptr, nullptr, out, options);
+    }
     std::ostringstream lines;
     SearchOptions alone = options;
     alone.workers = 1;
     alone.hsize_output = &lines;
     alone.stop = &structure_ended;
     std::list<Vector> walked;
-    const SearchStatus found = walk_beside(options.workers <= 1, [&] {
-        return fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
-    });
+    SearchStatus found = SearchStatus::Stopped;
+    try {
+        found = walk_beside(options.workers <= 1, [&] {
+            return fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
+        });
+    } catch (...) {
+        abandon.abandon();
+        helper.join();
+        throw;
+    }
     if (found != SearchStatus::Stopped) {
         // The search ended on its own: its answer is complete (or needs the exact redo).
         abandon.abandon();
@@ -151,5 +187,8 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     }
     // The structure came first and stopped the search, whose answer is dropped.
     helper.join();
+    if (helper_error) {
+        std::rethrow_exception(helper_error);
+    }
     return solve_structured(A, b, flag, structured, structure, options, out);
 }
