@@ -32,6 +32,9 @@ _INT32_MAX = 2**31 - 1
 _OVERFLOW = "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2."
 _FAULT = "Error: excepcion aritmetica en el calculo de 4ti2."
 _MEMORY = "Error: memoria agotada en el calculo."
+# Threads a solve may ask for beyond the processors it may run on: every one costs the
+# search a copy of its state before any starts.
+_MAX_WORKERS = 1024
 _BEYOND_64_BITS = "Error: una solucion minima tiene entradas de mas de 64 bits."
 _EXACT_HELPER = "brenvik-exact-wide"
 _STRUCTURE_HELPER = "brenvik-structure"
@@ -132,7 +135,8 @@ def solve(A, b=None, *, workers=None, with_hsize=False):
     A is a sequence of rows or a 2-D integer array, b a sequence with one entry per row, or
     None for the homogeneous system A x = 0 (whose minimal nonzero solutions are returned).
     Entries are 32-bit signed integers, as the command line reads them. workers is the number
-    of threads (default: one per processor of the process's CPU affinity). Returns a 2-D
+    of threads (default: one per processor of the process's CPU affinity; at most 1024, or
+    that number of processors if larger: ValueError beyond). Returns a 2-D
     numpy.int64 array (an object array of Python ints when an entry leaves 64 bits), of shape
     (0, n) when there is no solution; with with_hsize, (solutions, hsize) where hsize counts
     the command line's "Hsize 1" lines.
@@ -147,8 +151,10 @@ def solve(A, b=None, *, workers=None, with_hsize=False):
         b = np.zeros(1, dtype=b.dtype)
     if workers is None:
         workers = _core.available_processors()
-    if isinstance(workers, bool) or not isinstance(workers, (int, np.integer)) or workers < 1:
-        raise ValueError("workers must be a positive integer")
+    most = max(_MAX_WORKERS, _core.available_processors())
+    if (isinstance(workers, bool) or not isinstance(workers, (int, np.integer)) or workers < 1
+            or workers > most):
+        raise ValueError(f"workers must be a positive integer, at most {most}")
     kind, hsize, solutions = _core.solve64(A, b, int(workers))
     if kind in ("overflow", "fault"):
         solutions, hsize = _solve_exactly(A, b, _OVERFLOW if kind == "overflow" else _FAULT)

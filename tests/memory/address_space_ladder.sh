@@ -1,11 +1,11 @@
 #!/bin/sh
 # The solver on BINARY under address-space limits from the smallest at which it starts at all
-# up to 40 MB, on the bundled example EXAMPLE and on the larger SYSTEM: at every limit a run
-# prints what it prints without a limit (the example's two solutions) with status 0 and
-# nothing on standard error, or ends with "Error: memoria agotada en el calculo." and status 1, nothing on
-# standard output; never by a signal. Where threads cannot start (a thread's stack is 8 MB of
-# address space), the run goes on with fewer. A limit at which not even the help runs (the
-# loader or the C++ runtime cannot start) is skipped.
+# up to 40 MB, on the bundled example EXAMPLE and on the larger SYSTEM (a search of half a
+# second): at every limit a run prints what it prints without a limit with status 0 and
+# nothing on standard error, or ends with "Error: memoria agotada en el calculo." and status
+# 1, nothing on standard output; never by a signal. Where threads cannot start (a thread's
+# stack is 8 MB of address space), the run goes on with fewer. A limit at which not even the
+# help runs (the loader or the C++ runtime cannot start) is skipped.
 set -eu
 binary=$1
 example=$2
