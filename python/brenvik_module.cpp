@@ -1,11 +1,10 @@
 // The native part of the Python module brenvik: the command line's reader, and the 64-bit
 // search run in a child process.
 //
-// 4ti2 ends the process on some states of its 64-bit arithmetic (exit, a division fault), the
-// memory ceiling applies to a whole process, and 4ti2 and GLPK keep process-wide output
-// settings. A solve therefore forks: the child sets all of this up as the command line does and
-// computes, the interpreter waits for its answer on a pipe without the GIL, and an interrupt
-// ends the child at once, even inside 4ti2 or Normaliz.
+// 4ti2 ends the process on some states of its 64-bit arithmetic (exit, a division fault), and
+// the memory ceiling applies to a whole process. A solve therefore forks: the child sets all of
+// this up as the command line does and computes, the interpreter waits for its answer on a pipe
+// without the GIL, and an interrupt ends the child at once, even inside 4ti2 or Normaliz.
 
 #include <cerrno>
 #include <csignal>
@@ -289,8 +288,7 @@ py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers) {
     return py::make_tuple(words[0] != 0 ? "solved" : "none", words[1], solutions);
 }
 
-// What the reader writes on std::cerr while it runs; the GIL keeps readers apart, and no
-// 4ti2 call (which also redirects std::cerr) runs in this process.
+// What the reader writes on std::cerr while it runs; the GIL keeps readers apart.
 class ErrorCapture {
    public:
     ErrorCapture() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
