@@ -25,6 +25,7 @@
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -143,8 +144,16 @@ SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int wor
     std::list<_4ti2_::Vector> solutions;
     SearchStatus status = SearchStatus::NoSolution;
     LineCounter counter;
-    if (!proved_without_solution(A, b, flag)) {
-        status = search(A, b, flag, workers, counter, solutions);
+    try {
+        if (!proved_without_solution(A, b, flag)) {
+            status = search(A, b, flag, workers, counter, solutions);
+        }
+    } catch (const ArithmeticOverflow&) {
+        _exit(kChildOverflow);
+    } catch (const std::bad_alloc&) {
+        _exit(kChildMemory);
+    } catch (const std::system_error&) {
+        _exit(kChildMemory);  // a thread that could not start where nothing ran in its place
     }
     std::vector<std::int64_t> words = {status == SearchStatus::Solved ? 1 : 0, counter.lines(),
                                        static_cast<std::int64_t>(solutions.size())};
