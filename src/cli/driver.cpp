@@ -70,11 +70,13 @@ class OutsideFourti2Buffer : public std::streambuf {
     std::streambuf* const target_;
 };
 
-// Puts the filter above between std::cout, std::cerr and their buffers. The filters are never
-// freed: the standard streams are flushed after every static object is gone.
+// Puts the filter above between std::cout, std::cerr and their buffers. The filters live in
+// storage that is never freed, nor taken from the heap: the standard streams are flushed after
+// every static object is gone, and the first allocation of a run may already fail.
 void drop_fourti2_words() {
-    std::cout.rdbuf(new OutsideFourti2Buffer(std::cout.rdbuf()));
-    std::cerr.rdbuf(new OutsideFourti2Buffer(std::cerr.rdbuf()));
+    alignas(OutsideFourti2Buffer) static unsigned char storage[2][sizeof(OutsideFourti2Buffer)];
+    std::cout.rdbuf(new (storage[0]) OutsideFourti2Buffer(std::cout.rdbuf()));
+    std::cerr.rdbuf(new (storage[1]) OutsideFourti2Buffer(std::cerr.rdbuf()));
 }
 
 // 4ti2 ends the process itself on some of the states its 64-bit arithmetic can wrap into
@@ -154,7 +156,6 @@ int run(int argc, char** argv) {
     hold_standard_descriptors();
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
-    std::set_new_handler(out_of_memory);
 #ifdef BRENVIK_EXACT
     mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
 #endif
@@ -287,6 +288,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int run_driver(int argc, char** argv) {
+    // First: where memory is short from the start, not even an exception can be made.
+    std::set_new_handler(out_of_memory);
     drop_fourti2_words();
     try {
         return run(argc, argv);
