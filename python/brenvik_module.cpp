@@ -1,11 +1,11 @@
 // The native part of the Python module brenvik: the command line's reader, and the 64-bit
 // search run in a child process.
 //
-// 4ti2 ends the process on some states of its 64-bit arithmetic (exit, a division fault), the
-// memory ceiling applies to a whole process, and 4ti2 and GLPK keep process-wide output
-// settings. A solve therefore forks: the child sets all of this up as the command line does and
-// computes, the interpreter waits for its answer on a pipe without the GIL, and an interrupt,
-// a time limit or a stop ends the child at once, even inside 4ti2 or Normaliz.
+// 4ti2 ends the process on some states of its 64-bit arithmetic (exit, a division fault), and
+// the memory ceiling applies to a whole process. A solve therefore forks: the child sets all of
+// this up as the command line does and computes, the interpreter waits for its answer on a pipe
+// without the GIL, and an interrupt, a time limit or a stop ends the child at once, even inside
+// 4ti2 or Normaliz.
 
 #include <cerrno>
 #include <chrono>
@@ -15,7 +15,6 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <fcntl.h>
-#include <glpk.h>
 #include <iostream>
 #include <list>
 #include <new>
@@ -29,10 +28,10 @@
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
-#include "groebner/Globals.h"
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
@@ -145,14 +144,20 @@ SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int wor
     std::atexit(child_exit);
     keep_memory_ceiling(physical_memory_bytes());
     std::set_new_handler(child_out_of_memory);
-    _4ti2_::out = &discarding_stream();
-    glp_term_out(GLP_OFF);
 
     std::list<_4ti2_::Vector> solutions;
     SearchStatus status = SearchStatus::NoSolution;
     LineCounter counter;
-    if (!proved_without_solution(A, b, flag)) {
-        status = search(A, b, flag, workers, counter, solutions);
+    try {
+        if (!proved_without_solution(A, b, flag)) {
+            status = search(A, b, flag, workers, counter, solutions);
+        }
+    } catch (const ArithmeticOverflow&) {
+        _exit(kChildOverflow);
+    } catch (const std::bad_alloc&) {
+        _exit(kChildMemory);
+    } catch (const std::system_error&) {
+        _exit(kChildMemory);  // a thread that could not start where nothing ran in its place
     }
     std::vector<std::int64_t> words = {status == SearchStatus::Solved ? 1 : 0, counter.lines(),
                                        static_cast<std::int64_t>(solutions.size())};
@@ -326,8 +331,7 @@ py::tuple solve64(const Int64Array& A_in, const Int64Array& b_in, int workers,
     return py::make_tuple(words[0] != 0 ? "solved" : "none", words[1], solutions);
 }
 
-// What the reader writes on std::cerr while it runs; the GIL keeps readers apart, and no
-// 4ti2 call (which also redirects std::cerr) runs in this process.
+// What the reader writes on std::cerr while it runs; the GIL keeps readers apart.
 class ErrorCapture {
    public:
     ErrorCapture() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}

@@ -2,11 +2,19 @@
 #define BRENVIK_BRENVIK_H
 
 // The recursive minimal-solution search and its particular-solution finder.
+//
+// Every routine here computes with 4ti2, holding its lock (fourti2/fourti2_call.h), and writes
+// nothing on standard output but the search's "Hsize 1" lines (on std::cout, one each time it
+// solves a system in one unknown; brenvikno writes none). Where 4ti2's 64-bit arithmetic wraps
+// they throw ArithmeticOverflow, where memory runs out std::bad_alloc; the output arguments
+// are then left in an unspecified but valid state.
 
 #include <list>
 
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
+
+#include "fourti2/arithmetic_overflow.h"
 
 // Finds one nonnegative solution of A x = b (flag != 0) or one nonzero nonnegative solution of
 // A x = 0 (flag == 0) from a reduced Groebner basis of the lattice ideal. Returns 1 and

@@ -3,11 +3,16 @@
 
 // Ideal-based solving: solutions read off reduced Groebner bases, the completion-based solvers,
 // the one-unknown case and the probing of candidate solutions.
+//
+// The routines that compute with 4ti2 hold its lock (fourti2/fourti2_call.h) and throw
+// ArithmeticOverflow where its 64-bit arithmetic wraps, std::bad_alloc where memory runs out.
 
 #include <list>
 
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
+
+#include "fourti2/arithmetic_overflow.h"
 
 namespace _4ti2_ {
 class GeneratingSet;

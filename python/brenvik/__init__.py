@@ -41,6 +41,9 @@ _INT32_MIN = -(2**31)
 _INT32_MAX = 2**31 - 1
 
 _EXACT_HELPER = "brenvik-exact"
+# Threads a solve may ask for beyond the processors it may run on: every one costs the
+# search a copy of its state before any starts.
+_MAX_WORKERS = 1024
 _STRUCTURE_HELPER = "brenvik-structure"
 
 # How often a solve looks at its time limit, its stop and Ctrl-C while it waits, in seconds.
@@ -265,7 +268,8 @@ def solve(A, b=None, *, workers=None, with_hsize=False, time_limit=None, stop=No
     A is a sequence of rows or a 2-D integer array, b a sequence with one entry per row, or
     None for the homogeneous system A x = 0 (whose minimal nonzero solutions are returned).
     Entries are 32-bit signed integers, as the command line reads them. workers is the number
-    of threads (default: one per processor of the process's CPU affinity). Returns a 2-D
+    of threads (default: one per processor of the process's CPU affinity; at most 1024, or
+    that number of processors if larger: ValueError beyond). Returns a 2-D
     numpy.int64 array (an object array of Python ints when an entry leaves 64 bits), of shape
     (0, n) when there is no solution; with with_hsize, (solutions, hsize) where hsize counts
     the command line's "Hsize 1" lines.
@@ -286,8 +290,10 @@ def solve(A, b=None, *, workers=None, with_hsize=False, time_limit=None, stop=No
         b = np.zeros(1, dtype=b.dtype)
     if workers is None:
         workers = _core.available_processors()
-    if isinstance(workers, bool) or not isinstance(workers, (int, np.integer)) or workers < 1:
-        raise ValueError("workers must be a positive integer")
+    most = max(_MAX_WORKERS, _core.available_processors())
+    if (isinstance(workers, bool) or not isinstance(workers, (int, np.integer)) or workers < 1
+            or workers > most):
+        raise ValueError(f"workers must be a positive integer, at most {most}")
     check = _Check(time_limit, stop)
     check()
     kind, hsize, solutions = _core.solve64(A, b, int(workers), check)

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
-#include <glpk.h>
 #include <iostream>
 #include <list>
 #include <new>
@@ -13,23 +12,23 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
-#include "groebner/Globals.h"
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 #include "groebner/VectorStream.h"
 
 #include "brenvik.h"
 #include "cli/driver_steps.h"
+#include "cli/fatal_exit.h"
 #include "engine/fibre_search.h"
 #include "fourti2/fourti2_call.h"
 #include "inpout.h"
 #include "numeric/checked_arithmetic.h"
 #include "parallel/task_scheduler.h"
 #include "runtime/exact_redo.h"
-#include "runtime/fatal_exit.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "runtime/standard_descriptors.h"
@@ -45,19 +44,59 @@ extern "C" void arithmetic_fault(int /*signal*/) {
     fatal_exit("Error: excepcion aritmetica en el calculo de 4ti2.\n");
 }
 
+// 4ti2 writes on std::cout and std::cerr directly only where it then ends the process
+// ("Problem is unbounded." and the vector). Between the standard streams and their buffers,
+// this drops what a thread writes while it is inside a call into 4ti2 and passes on the rest
+// unchanged, unbuffered. Installed once, before any thread starts, and never removed.
+class OutsideFourti2Buffer : public std::streambuf {
+   public:
+    explicit OutsideFourti2Buffer(std::streambuf* target) : target_(target) {}
+
+   protected:
+    int_type overflow(int_type c) override {
+        if (inside_fourti2() || traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        return target_->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* s, std::streamsize count) override {
+        return inside_fourti2() ? count : target_->sputn(s, count);
+    }
+    int sync() override {
+        return target_->pubsync();
+    }
+
+   private:
+    std::streambuf* const target_;
+};
+
+// Puts the filter above between std::cout, std::cerr and their buffers. The filters live in
+// storage that is never freed, nor taken from the heap: the standard streams are flushed after
+// every static object is gone, and the first allocation of a run may already fail.
+void drop_fourti2_words() {
+    alignas(OutsideFourti2Buffer) static unsigned char storage[2][sizeof(OutsideFourti2Buffer)];
+    std::cout.rdbuf(new (storage[0]) OutsideFourti2Buffer(std::cout.rdbuf()));
+    std::cerr.rdbuf(new (storage[1]) OutsideFourti2Buffer(std::cerr.rdbuf()));
+}
+
 // 4ti2 ends the process itself on some of the states its 64-bit arithmetic can wrap into
-// ("Problem is unbounded."). Its words on the standard streams are dropped while it runs (see
-// Fourti2Call): the run is redone exactly, or ends with the program's own line and status 1.
+// ("Problem is unbounded."). Its words on the standard streams are dropped (see
+// OutsideFourti2Buffer): the run is redone exactly, or ends with the program's own line and
+// status 1.
+#ifdef BRENVIK_EXACT
+constexpr char kFourti2Ended[] = "Error: 4ti2 termino el calculo exacto.\n";
+#else
+constexpr char kFourti2Ended[] =
+    "Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n";
+#endif
+constexpr char kOutOfMemory[] = "Error: memoria agotada en el calculo.\n";
+
 extern "C" void exit_inside_4ti2() {
     if (!inside_fourti2()) {
         return;
     }
     redo_exactly();
-#ifdef BRENVIK_EXACT
-    fatal_exit("Error: 4ti2 termino el calculo exacto.\n");
-#else
-    fatal_exit("Error: desbordamiento de la aritmetica de 64 bits en el calculo de 4ti2.\n");
-#endif
+    fatal_exit(kFourti2Ended);
 }
 
 // An allocation that fails even after the ceiling below ends the run with a message and
@@ -70,7 +109,7 @@ void out_of_memory() {
             pause();
         }
     }
-    fatal_exit("Error: memoria agotada en el calculo.\n");
+    fatal_exit(kOutOfMemory);
 }
 
 #ifdef BRENVIK_EXACT
@@ -97,13 +136,12 @@ void gmp_free(void* p, std::size_t /*size*/) {
 }
 #endif
 
-}  // namespace
-
-int run_driver(int argc, char** argv) {
+// The run of run_driver once its standard streams are set up; what the computation throws
+// passes on.
+int run(int argc, char** argv) {
     hold_standard_descriptors();
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
-    std::set_new_handler(out_of_memory);
 #ifdef BRENVIK_EXACT
     mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
 #endif
@@ -149,10 +187,6 @@ int run_driver(int argc, char** argv) {
         in.close();
     }
 
-    // Standard output carries only the program's own lines: 4ti2's progress report and
-    // GLPK's terminal output are dropped.
-    _4ti2_::out = &discarding_stream();
-    glp_term_out(GLP_OFF);
     struct sigaction fault {};
     fault.sa_handler = arithmetic_fault;
     sigemptyset(&fault.sa_mask);
@@ -195,6 +229,12 @@ int run_driver(int argc, char** argv) {
     // failed, ran out of time, or found entries beyond the build's integers) the normal forms
     // answer all.
     const SearchStatus solved = driver_search(A, b, flag, options, solutions);
+    if (solved == SearchStatus::NeedsExact) {
+        // 4ti2's arithmetic wrapped and the exact redo could not start.
+        progress_stop();
+        std::cerr << kFourti2Ended;
+        return 1;
+    }
     if (solved != SearchStatus::Solved) {
         progress_stop();
         return 0;
@@ -221,4 +261,28 @@ int run_driver(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int run_driver(int argc, char** argv) {
+    // First: where memory is short from the start, not even an exception can be made.
+    std::set_new_handler(out_of_memory);
+    drop_fourti2_words();
+    try {
+        return run(argc, argv);
+    } catch (const ArithmeticOverflow&) {
+        // As where 4ti2 ends the process itself: the exact redo, else the message.
+        progress_stop();
+        redo_exactly();
+        std::cerr << kFourti2Ended;
+    } catch (const std::bad_alloc&) {
+        progress_stop();
+        std::cerr << kOutOfMemory;
+    } catch (const std::system_error&) {
+        // A thread that could not start where nothing could run in its place.
+        progress_stop();
+        std::cerr << kOutOfMemory;
+    }
+    return 1;
 }

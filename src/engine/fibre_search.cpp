@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <iostream>
 #include <list>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "datman.h"
 #include "engine/answers/value_answers.h"
 #include "engine/infeasibility.h"
+#include "fourti2/arithmetic_overflow.h"
 #include "fourti2/thread_setup.h"
 #include "nsolspi_4ti2.h"
 #include "numeric/checked_arithmetic.h"
@@ -304,6 +306,25 @@ void try_unknown(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, Vec
     }
 }
 
+// Marks the run failed when the scope it guards is left by an exception, so that the run's
+// other threads stop at their next node while the exception passes up to the entry point.
+class FailureMark {
+   public:
+    explicit FailureMark(const Engine& engine)
+        : engine_(engine), exceptions_(std::uncaught_exceptions()) {}
+    ~FailureMark() {
+        if (std::uncaught_exceptions() > exceptions_) {
+            engine_.run->failed.store(true);
+        }
+    }
+    FailureMark(const FailureMark&) = delete;
+    FailureMark& operator=(const FailureMark&) = delete;
+
+   private:
+    const Engine& engine_;
+    const int exceptions_;
+};
+
 // The loop over a node's unknowns with each reduced system's sub-search a task of the
 // scheduler: first every value with its starting solution and bounds, as the loop finds them,
 // then the sub-searches, whose results join the candidates in the same order.
@@ -340,6 +361,7 @@ void share_unknowns(Engine& engine, NodeMatrix& A, Vector& b, const Vector& x0, 
         NodeMatrix reduced_A(*engine.original, reduced_S);
         Vector reduced_bounds(tasks[t].bounds);
         TaskResult result;
+        const FailureMark mark(engine);
         child_search(engine, A, b, S, node, i, fixed[t].second, reduced_A, reduced_S,
                      tasks[t].start, reduced_bounds, &tasks[t].path, result.solutions);
         return result;
@@ -476,6 +498,7 @@ int run_search(Engine& engine, NodeMatrix& matrix, Vector& b, const Vector& x, V
                     engine.options->shared_tasks->fetch_add(1, std::memory_order_relaxed);
                 }
                 Engine& own = worker == 0 ? engine : *helpers[static_cast<std::size_t>(worker - 1)];
+                const FailureMark mark(own);
                 return run_task(own, task);
             },
             {setup.start, setup.end}, engine.options->hold_workers);
@@ -535,9 +558,12 @@ int fibre_brenvik(VectorArray& A, Vector& b, Vector& x0, Vector& bounds, std::li
     return search(engine, matrix, b, x0, bounds, out, S, nullptr, nullptr);
 }
 
-SearchStatus fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
-                         const VectorArray* minimal, std::list<Vector>& out,
-                         const SearchOptions& options) {
+namespace {
+
+// fibre_solve but for 4ti2's wrapped arithmetic, which passes on as ArithmeticOverflow.
+SearchStatus solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
+                   const VectorArray* minimal, std::list<Vector>& out,
+                   const SearchOptions& options) {
     const Size n = A.get_size();
     std::list<Vector> found_list;
     if (hilbert == nullptr || (flag != 0 && minimal == nullptr) || n == 0 ||
@@ -602,4 +628,20 @@ SearchStatus fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray*
         out.splice(out.end(), found_list);
     }
     return status;
+}
+
+}  // namespace
+
+SearchStatus fibre_solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbert,
+                         const VectorArray* minimal, std::list<Vector>& out,
+                         const SearchOptions& options) {
+    try {
+        return solve(A, b, flag, hilbert, minimal, out, options);
+    } catch (const ArithmeticOverflow&) {
+        // Nothing of the run is kept: the caller's redo, or its status.
+        if (options.on_overflow) {
+            options.on_overflow();
+        }
+        return SearchStatus::NeedsExact;
+    }
 }

@@ -13,6 +13,8 @@
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
+#include "fourti2/arithmetic_overflow.h"
+
 // How a search runs. Each call takes its own options; nothing of them outlives the call.
 struct SearchOptions {
     // Threads in all, the caller's included.
@@ -27,9 +29,11 @@ struct SearchOptions {
     bool audit = false;
     std::function<void(const char* what)> on_difference;
     // Called when the 64-bit arithmetic of the search cannot carry the run; the driver passes
-    // the exact redo, which replaces the process. When it returns, the search goes on with
-    // the particular-solution finder's answers, as the reference search would. Without it the
-    // search stops and the entry point returns SearchStatus::NeedsExact.
+    // the exact redo, which replaces the process. Where a normal form or a reduced right-hand
+    // side left 64 bits and it returns, the search goes on with the particular-solution
+    // finder's answers, as the reference search would; where 4ti2's own arithmetic wrapped
+    // (ArithmeticOverflow) fibre_solve returns SearchStatus::NeedsExact once it returns.
+    // Without it the search stops and fibre_solve returns SearchStatus::NeedsExact.
     std::function<void()> on_overflow;
     // Where the "Hsize 1" lines go; null drops them.
     std::ostream* hsize_output = &std::cout;
@@ -49,13 +53,19 @@ struct SearchOptions {
 };
 
 // The result of fibre_solve. A run that ends Stopped or NeedsExact leaves `out` unchanged, may
-// have written some of its "Hsize 1" lines, and leaves no thread running.
+// have written some of its "Hsize 1" lines, and leaves no thread running. The search never
+// ends the process or writes on standard output by itself: what its options send there, its
+// "Hsize 1" lines by default, and an audit's difference without on_difference aside.
 enum class SearchStatus : int {
     NoSolution = 0,  // the system has no particular solution: nothing found
     Solved = 1,      // the minimal solutions were appended
     Stopped = 2,     // options.stop was set
     NeedsExact = 3,  // 64-bit arithmetic cannot carry the run and there is no on_overflow
 };
+
+// The two routines below are as the reference routines in what they throw too
+// (ArithmeticOverflow where 4ti2's arithmetic wraps, std::bad_alloc); fibre_solve passes on
+// only std::bad_alloc.
 
 // As solXIdeal, result and x alike, but an inhomogeneous system that is proved exactly to have
 // no nonnegative solution returns 0 at once, x left unchanged, without a Groebner basis.

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <cassert>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "brenvik.h"
 #include "datman.h"
 #include "engine/fibre_search.h"
+#include "fourti2/arithmetic_overflow.h"
 #include "fourti2/thread_setup.h"
 #include "nsolspi_4ti2.h"
 #include "numeric/checked_arithmetic.h"
@@ -406,19 +409,43 @@ bool all_paths(const System& system, const Node& root, const VectorArray& Y, int
             progress_set_placed(++done, count);
         }
     };
-    // GLPK keeps its settings per thread: the helpers take the caller's and free their own.
+    // What a thread threw: the first is passed on once every thread is joined; 4ti2's wrapped
+    // arithmetic only fails the placing.
+    std::mutex error_mutex;
+    std::exception_ptr error;
+    const auto guarded = [&] {
+        try {
+            work();
+        } catch (const ArithmeticOverflow&) {
+            failed = true;
+        } catch (...) {
+            failed = true;
+            const std::lock_guard<std::mutex> lock(error_mutex);
+            if (!error) {
+                error = std::current_exception();
+            }
+        }
+    };
+    // GLPK keeps its settings per thread: the helpers free their own.
     const Fourti2ThreadSetup setup = fourti2_thread_setup();
     std::vector<std::thread> helpers;
     for (int w = 1; w < workers && static_cast<std::size_t>(w) < count; ++w) {
-        helpers.emplace_back([&work, &setup] {
-            setup.start();
-            work();
-            setup.end();
-        });
+        try {
+            helpers.emplace_back([&guarded, &setup] {
+                setup.start();
+                guarded();
+                setup.end();
+            });
+        } catch (const std::system_error&) {
+            break;  // the threads started so far share the rows
+        }
     }
-    work();
+    guarded();
     for (std::thread& t : helpers) {
         t.join();
+    }
+    if (error) {
+        std::rethrow_exception(error);
     }
     backtracked = dead_end_paths;
     return !failed;
@@ -446,7 +473,10 @@ PlacedOutput walked_output(const VectorArray& A, const Vector& b, int flag) {
     SearchOptions options;
     options.hsize_output = &lines;
     options.on_overflow = [] {};
-    fibre_solve(A_copy, b_copy, flag, nullptr, nullptr, walked.solutions, options);
+    if (fibre_solve(A_copy, b_copy, flag, nullptr, nullptr, walked.solutions, options) ==
+        SearchStatus::NeedsExact) {
+        throw ArithmeticOverflow();
+    }
     const std::string text = lines.str();
     walked.hsize_lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     return walked;
@@ -483,9 +513,12 @@ NodeAnswer finder_node_answer(const VectorArray& A) {
     };
 }
 
-int place_solutions(const VectorArray& A, const Vector& b, int flag, const VectorArray& hilbert,
-                    const VectorArray* minimal, const NodeAnswer& answer,
-                    const PlacementOptions& options, PlacedOutput& output) {
+namespace {
+
+// place_solutions but for 4ti2's wrapped arithmetic, which passes on as ArithmeticOverflow.
+int place(const VectorArray& A, const Vector& b, int flag, const VectorArray& hilbert,
+          const VectorArray* minimal, const NodeAnswer& answer, const PlacementOptions& options,
+          PlacedOutput& output) {
     const Size n = A.get_size();
     assert(n >= 1 && hilbert.get_size() == n);
     assert(flag == 0 || (minimal != nullptr && minimal->get_size() == n));
@@ -523,8 +556,24 @@ int place_solutions(const VectorArray& A, const Vector& b, int flag, const Vecto
     return placed;
 }
 
+}  // namespace
+
+int place_solutions(const VectorArray& A, const Vector& b, int flag, const VectorArray& hilbert,
+                    const VectorArray* minimal, const NodeAnswer& answer,
+                    const PlacementOptions& options, PlacedOutput& output) {
+    try {
+        return place(A, b, flag, hilbert, minimal, answer, options, output);
+    } catch (const ArithmeticOverflow&) {
+        return -1;
+    }
+}
+
 int count_single_unknown_nodes(const VectorArray& A, const Vector& b, int flag,
                                const NodeAnswer& answer, std::uint64_t& count) {
     AnswerCache cache(answer, A.get_size());
-    return count_lines(System{A, cache}, b, flag, 0, count) ? 1 : 0;
+    try {
+        return count_lines(System{A, cache}, b, flag, 0, count) ? 1 : 0;
+    } catch (const ArithmeticOverflow&) {
+        return 0;
+    }
 }

@@ -61,8 +61,9 @@ struct PlacedOutput {
 // solutions of A x = b), both complete. Returns 1 with `output` filled; 0 when the root has no
 // starting solution (the search prints nothing); -1 when some minimal solution is not reached
 // by the search's paths, so that what the search keeps in its place is not known here, or when
-// a reduced right-hand side leaves 64 bits: the output is then the walk's to give (nothing is
-// redone here). `output` is written only on 1.
+// a reduced right-hand side leaves 64 bits or 4ti2's arithmetic wraps in an answer: the output
+// is then the walk's to give (nothing is redone here). `output` is written only on 1. What else
+// an answer throws (std::bad_alloc) passes on, once every thread of the placing has ended.
 int place_solutions(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                     const _4ti2_::VectorArray& hilbert, const _4ti2_::VectorArray* minimal,
                     const NodeAnswer& answer, const PlacementOptions& options,
@@ -75,7 +76,7 @@ bool has_dependent_columns(const _4ti2_::VectorArray& A);
 // The number of "Hsize 1" lines the search writes on A x = b: 1 for one unknown; otherwise 0
 // when no two columns are linearly dependent, else counted by a walk that enters only the
 // reduced systems whose columns still hold a dependent pair. Returns 1 and sets count; 0 when a
-// reduced right-hand side leaves 64 bits.
+// reduced right-hand side leaves 64 bits or 4ti2's arithmetic wraps in an answer.
 int count_single_unknown_nodes(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                                const NodeAnswer& answer, std::uint64_t& count);
 

@@ -104,7 +104,8 @@ class SharedCache {
         }
     }
 
-    // The value of key; on a miss, make() returns the value and its cost.
+    // The value of key; on a miss, make() returns the value and its cost. What make() throws
+    // passes on, and nothing is stored.
     template <class Make>
     Value get(const CacheKey& key, Make make) {
         Shard& shard = shards_[CacheKeyHash()(key) % kShards];
@@ -120,7 +121,17 @@ class SharedCache {
         }
         shard.computing.insert(key);
         lock.unlock();
-        std::pair<Value, std::size_t> made = make();
+        std::pair<Value, std::size_t> made;
+        try {
+            made = make();
+        } catch (...) {
+            // The next thread that asks computes it again.
+            lock.lock();
+            shard.computing.erase(key);
+            lock.unlock();
+            shard.computed.notify_all();
+            throw;
+        }
         lock.lock();
         shard.computing.erase(key);
         Value value = *shard.cache->store(key, std::move(made.first), made.second);

@@ -1,7 +1,7 @@
 #ifndef BRENVIK_FOURTI2_CALL_H
 #define BRENVIK_FOURTI2_CALL_H
 
-// The one place that holds 4ti2's lock and silences its standard streams.
+// The one place that holds 4ti2's lock and silences its output and GLPK's.
 
 #include <mutex>
 #include <ostream>
@@ -11,10 +11,12 @@
 // themselves; a caller that uses 4ti2's algorithms directly from several threads takes it too.
 std::recursive_mutex& fourti2_mutex();
 
-// One call into 4ti2's algorithms: holds the lock and, while the outermost call lasts, drops
-// what is written to std::cout and std::cerr. 4ti2 writes there only on the paths where it
-// then ends the process (a wrapped vector on std::cout, "Problem is unbounded." on std::cerr),
-// which the program reports in its own words instead (see inside_fourti2).
+// One call into 4ti2's algorithms: holds the lock and, while the outermost call lasts, points
+// 4ti2's progress stream `_4ti2_::out` at a discarding stream and turns GLPK's terminal output
+// off on the calling thread; both are given back as they were when it ends. The process's
+// standard streams are never touched: 4ti2 writes on std::cout and std::cerr directly only on
+// the paths where it then ends the process, and a program that wants those words dropped
+// asks inside_fourti2() on the writing thread.
 class Fourti2Call {
    public:
     Fourti2Call();
@@ -24,13 +26,16 @@ class Fourti2Call {
 
    private:
     std::lock_guard<std::recursive_mutex> lock_;
+    std::ostream* saved_out_ = nullptr;
+    int saved_terminal_ = 0;
+    bool made_environment_ = false;
 };
 
 // A stream that accepts and drops everything, for libraries' output that nobody reads.
 std::ostream& discarding_stream();
 
-// Whether a call into 4ti2 is open: for an exit handler, to tell 4ti2's own end of the
-// process from the program's.
+// Whether the calling thread is inside a call into 4ti2: for a program's exit handler, to tell
+// 4ti2's own end of the process from the program's, and for a filter on its standard streams.
 bool inside_fourti2();
 
 #endif

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-// GLPK, which 4ti2 calls, keeps its settings per thread. The start step gives a new thread
-// the terminal-output setting the calling thread has now; the end step frees the thread's
-// own GLPK environment, if 4ti2 made one.
+// GLPK, which 4ti2 calls, keeps its settings in an environment per thread; every call into
+// 4ti2 turns its terminal output off for itself (Fourti2Call). The start step does nothing
+// now; the end step frees the thread's own GLPK environment, if one is left.
 struct Fourti2ThreadSetup {
     std::function<void()> start;
     std::function<void()> end;

@@ -1,7 +1,6 @@
 #include "fourti2/wrap_check.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "numeric/checked_arithmetic.h"
@@ -126,5 +125,5 @@ bool plausible_kernel_basis(const VectorArray& M, const VectorArray& basis) {
 #endif
 
 void end_on_wrapped_arithmetic() {
-    std::exit(1);
+    throw ArithmeticOverflow();
 }

@@ -6,6 +6,8 @@
 
 #include "groebner/VectorArray.h"
 
+#include "fourti2/arithmetic_overflow.h"
+
 // True when `basis` can be a basis of the integer kernel of M as 4ti2 computes it: every vector
 // lies in the kernel exactly, and there are as many of them, linearly independent, as the
 // kernel's dimension. False when 4ti2's arithmetic must have wrapped. Always true in the exact
@@ -16,9 +18,7 @@ bool plausible_kernel_basis(const _4ti2_::VectorArray& M, const _4ti2_::VectorAr
 // the exact build).
 bool inside_kernel(const _4ti2_::VectorArray& M, const _4ti2_::VectorArray& vectors);
 
-// Ends the process as 4ti2 itself does on a wrapped state, with status 1 and no words of its
-// own, so that the program's exit handler reports it or redoes the run exactly. Only to be
-// called while a Fourti2Call is open.
+// Throws ArithmeticOverflow: 4ti2's arithmetic must have wrapped in the computation under way.
 [[noreturn]] void end_on_wrapped_arithmetic();
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sched.h>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -28,7 +29,11 @@ TaskScheduler::TaskScheduler(int workers, double start_after, Runner runner, Thr
       hooks_(std::move(hooks)),
       hold_(hold) {
     if (workers_ > 1) {
-        launcher_ = std::thread([this, start_after] { launch(start_after); });
+        try {
+            launcher_ = std::thread([this, start_after] { launch(start_after); });
+        } catch (const std::system_error&) {
+            // The owners run every task themselves.
+        }
     }
 }
 
@@ -62,7 +67,11 @@ void TaskScheduler::launch(double start_after) {
         }
         // Only this thread touches threads_ until the destructor joins it.
         for (int w = 2; w < workers_; ++w) {
-            threads_.emplace_back([this, w] { work(w); });
+            try {
+                threads_.emplace_back([this, w] { work(w); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
     }
     work(1);
@@ -108,9 +117,18 @@ bool TaskScheduler::take(Group*& group, std::size_t& index) {
 }
 
 void TaskScheduler::run_taken(Group& group, std::size_t index, int worker) {
-    TaskResult result = runner_((*group.tasks)[index], worker);
+    TaskResult result;
+    std::exception_ptr error;
+    try {
+        result = runner_((*group.tasks)[index], worker);
+    } catch (...) {
+        error = std::current_exception();
+    }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
+        if (error && !group.error) {
+            group.error = error;
+        }
         group.results[index] = std::move(result);
         ++group.done;
     }
@@ -138,16 +156,28 @@ std::vector<TaskResult> TaskScheduler::run_group(
     }
     offered_[depth].push_back(&group);
     changed_.notify_all();
-    while (group.next < tasks.size()) {
+    std::exception_ptr error;
+    while (group.next < tasks.size() && !error && !group.error) {
         const std::size_t index = group.next++;
         if (group.next == tasks.size()) {
             offered_[depth].remove(&group);
         }
         lock.unlock();
-        TaskResult result = own(index);
+        TaskResult result;
+        try {
+            result = own(index);
+        } catch (...) {
+            error = std::current_exception();
+        }
         lock.lock();
         group.results[index] = std::move(result);
         ++group.done;
+    }
+    if (group.next < tasks.size()) {
+        // A task threw: the untaken ones are dropped.
+        offered_[depth].remove(&group);
+        group.done += tasks.size() - group.next;
+        group.next = tasks.size();
     }
     const int worker = current_scheduler == this ? current_worker : 0;
     while (group.done < tasks.size()) {
@@ -162,6 +192,12 @@ std::vector<TaskResult> TaskScheduler::run_group(
         } else {
             changed_.wait(lock);
         }
+    }
+    if (!error) {
+        error = group.error;
+    }
+    if (error) {
+        std::rethrow_exception(error);
     }
     return std::move(group.results);
 }

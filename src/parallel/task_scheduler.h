@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -34,7 +35,8 @@ class TaskScheduler {
     };
 
     // `workers` threads in all, the caller's included. The others start only after
-    // `start_after` seconds, so that short runs start none, and, given `hold`, once it is false.
+    // `start_after` seconds, so that short runs start none, and, given `hold`, once it is false;
+    // where the system cannot start one, the threads started so far share the tasks.
     TaskScheduler(int workers, double start_after, Runner runner, ThreadHooks hooks = {},
                   const std::atomic<bool>* hold = nullptr);
     ~TaskScheduler();
@@ -43,7 +45,9 @@ class TaskScheduler {
 
     // Runs the tasks of one node of the search tree at `depth` and returns their results in
     // order. The owner runs a task with own(index) on its live state; a worker with the
-    // runner. Called again from inside own or the runner for deeper groups.
+    // runner. Called again from inside own or the runner for deeper groups. When a task
+    // throws, the group's untaken tasks are dropped, the running ones awaited, and the first
+    // exception is thrown here, on the owner's thread.
     std::vector<TaskResult> run_group(const std::vector<SearchTask>& tasks, std::size_t depth,
                                       const std::function<TaskResult(std::size_t)>& own);
 
@@ -54,6 +58,7 @@ class TaskScheduler {
         std::size_t next = 0;  // the first task not yet taken
         std::size_t done = 0;
         std::size_t depth = 0;
+        std::exception_ptr error;  // the first that a worker's task threw
     };
 
     // Takes the next task of the shallowest group on offer; false when none. Holds mutex_.

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <pthread.h>
 #include <streambuf>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -162,8 +163,10 @@ class ErasingBuffer : public std::streambuf {
     }
 };
 
-// Never destroyed: std::cerr may still be flushed through it while the process ends.
-ErasingBuffer* const cerr_buffer = new ErasingBuffer;
+// Made by the first progress_start that shows the line (no allocation before main, where
+// running out of memory could not be reported), never destroyed: std::cerr may still be
+// flushed through it while the process ends.
+ErasingBuffer* cerr_buffer = nullptr;
 
 // A forked child has no reporter thread: it draws nothing, leaves the parent's line alone and
 // does not wait for a drawing that was under way in the parent when it forked.
@@ -231,7 +234,14 @@ void progress_start() {
     static const bool fork_handler = pthread_atfork(nullptr, nullptr, forget_reporter) == 0;
     static_cast<void>(fork_handler);
     stopping.store(false);
-    reporter = new std::thread(report, Clock::now());
+    if (cerr_buffer == nullptr) {
+        cerr_buffer = new ErasingBuffer;
+    }
+    try {
+        reporter = new std::thread(report, Clock::now());
+    } catch (const std::system_error&) {
+        return;  // no line: the run goes on without
+    }
     cerr_buffer->target = std::cerr.rdbuf(cerr_buffer);
 }
 

@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -40,20 +42,33 @@ SearchStatus walk_beside(bool one_processor, const std::function<SearchStatus()>
         return walk();
     }
     SearchStatus found = SearchStatus::Stopped;
-    // GLPK's settings are per thread: without this one's, its messages reach standard output.
+    std::exception_ptr error;
+    // GLPK's settings are per thread: this one's environment is freed at its end.
     const Fourti2ThreadSetup setup = fourti2_thread_setup();
-    std::thread yielding([&] {
-        setup.start();
-        const auto self = static_cast<id_t>(gettid());
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, self);
-        if (errno == 0) {
-            setpriority(PRIO_PROCESS, self, nice + kWalkNiceness);
-        }
-        found = walk();
-        setup.end();
-    });
+    std::thread yielding;
+    try {
+        yielding = std::thread([&] {
+            setup.start();
+            const auto self = static_cast<id_t>(gettid());
+            errno = 0;
+            const int nice = getpriority(PRIO_PROCESS, self);
+            if (errno == 0) {
+                setpriority(PRIO_PROCESS, self, nice + kWalkNiceness);
+            }
+            try {
+                found = walk();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            setup.end();
+        });
+    } catch (const std::system_error&) {
+        return walk();  // at the caller's priority
+    }
     yielding.join();
+    if (error) {
+        std::rethrow_exception(error);
+    }
     return found;
 }
 
@@ -273,11 +288,24 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     SolutionStructure structure;
     WalkWatch watch(A, b, flag, structure, options.stop);
     // The structure's thread runs the engine (or waits for the helper program): no 4ti2 call.
-    std::thread helper([&] {
-        const bool structured =
-            obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
-        watch.structure_ended(structured);
-    });
+    // What it throws ends the race and passes on here.
+    std::exception_ptr helper_error;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            bool structured = false;
+            try {
+                structured = obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
+            } catch (...) {
+                helper_error = std::current_exception();
+            }
+            watch.structure_ended(structured);
+        });
+    } catch (const std::system_error&) {
+        // No thread for the structure: the search alone, which needs none.
+        progress_set_phase(ProgressPhase::search);
+        return fibre_solve(A, b, flag, nullptr, nullptr, out, options);
+    }
     std::ostringstream lines;
     SearchOptions alone = options;
     alone.hsize_output = &lines;
@@ -285,9 +313,16 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     alone.hold_workers = &watch.hold();
     alone.on_node = [&watch](const Vector& x) { watch.node(x); };
     std::list<Vector> walked;
-    const SearchStatus found = walk_beside(options.workers <= 1, [&] {
-        return fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
-    });
+    SearchStatus found = SearchStatus::Stopped;
+    try {
+        found = walk_beside(options.workers <= 1, [&] {
+            return fibre_solve(A, b, flag, nullptr, nullptr, walked, alone);
+        });
+    } catch (...) {
+        token.abandon();
+        helper.join();
+        throw;
+    }
     if (found != SearchStatus::Stopped) {
         // The search ended on its own: its answer is complete (or needs the exact redo). A
         // structure that came meanwhile must hold every solution it printed.
@@ -304,5 +339,8 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     }
     // The structure came first and stopped the search, whose answer is dropped.
     helper.join();
+    if (helper_error) {
+        std::rethrow_exception(helper_error);
+    }
     return solve_structured(A, b, flag, watch.believed(), structure, options, out);
 }

@@ -81,7 +81,7 @@ def test_bad_arguments(A, b, error):
         brenvik.solve(A, b)
 
 
-@pytest.mark.parametrize("workers", [0, -1, 1.5, True])
+@pytest.mark.parametrize("workers", [0, -1, 1.5, True, 10**6, 2**40])
 def test_bad_worker_counts(workers):
     with pytest.raises(ValueError):
         brenvik.solve([[1, 1]], [1], workers=workers)

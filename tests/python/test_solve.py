@@ -138,3 +138,12 @@ def test_the_version_is_the_projects():
     project = re.search(r"project\(brenvik VERSION ([0-9.]+)",
                         (ROOT / "CMakeLists.txt").read_text()).group(1)
     assert brenvik.__version__ == project
+
+
+def test_the_most_workers_allowed_give_the_same_solutions():
+    # Half a second on one thread: the other workers start, as many as the system lets start.
+    A = [[1, 2, 3, 4, 5, -6, -7, -8, -9], [2, -3, 5, -7, 11, -13, 17, -19, 23]]
+    most = max(1024, brenvik._core.available_processors())
+    alone = brenvik.solve(A, workers=1)
+    assert alone.shape == (8637, 9)
+    assert brenvik.solve(A, workers=most).tolist() == alone.tolist()

@@ -1,5 +1,6 @@
 // The scheduler: results in each group's order whoever ran the tasks, nested groups, idle
-// workers taking tasks, and a fault in a worker thread ending the process as in the owner's.
+// workers taking tasks, a fault in a worker thread ending the process as in the owner's, and an
+// exception passed on to the owner.
 
 #include "parallel/task_scheduler.h"
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -151,6 +153,52 @@ TEST(TaskSchedulerDeathTest, WorkerFaultEndsTheProcessAsTheOwnersWould) {
             << workers;
         EXPECT_EXIT(faulting_run(workers, SIGABRT), testing::KilledBySignal(SIGABRT), "")
             << workers;
+    }
+}
+
+// Throws on the task numbered `thrown` (of 40) at depth 1, inside a group of the outer group's
+// task 3: the exception reaches the caller of the outer group, on the caller's thread,
+// whichever thread ran the task, and the scheduler ends cleanly.
+void throwing_run(int workers, long long thrown) {
+    TaskScheduler* self = nullptr;
+    const auto leaf = [thrown](const SearchTask& task) {
+        if (task.start[0] == thrown) {
+            throw std::runtime_error("task " + std::to_string(thrown));
+        }
+        return slow_square(task);
+    };
+    const auto inner = [&] {
+        const std::vector<SearchTask> tasks = numbered(40);
+        self->run_group(tasks, 1, [&](std::size_t t) { return leaf(tasks[t]); });
+        return answer(0);
+    };
+    // The outer group's tasks are told by their one-entry bounds.
+    TaskScheduler scheduler(workers, 0, [&](const SearchTask& task, int /*worker*/) {
+        if (task.bounds.get_size() == 0) {
+            return leaf(task);
+        }
+        return task.start[0] == 3 ? inner() : slow_square(task);
+    });
+    self = &scheduler;
+    std::vector<SearchTask> tasks = numbered(8);
+    for (SearchTask& task : tasks) {
+        task = SearchTask({}, task.start, vec({0}));
+    }
+    scheduler.run_group(tasks, 0, [&](std::size_t t) {
+        return tasks[t].start[0] == 3 ? inner() : slow_square(tasks[t]);
+    });
+}
+
+TEST(TaskScheduler, ATaskThrowsOnTheOwnersThread) {
+    for (const int workers : {1, 2, 8}) {
+        for (const long long thrown : {0LL, 5LL, 39LL}) {
+            try {
+                throwing_run(workers, thrown);
+                ADD_FAILURE() << workers << " workers, task " << thrown << ": nothing thrown";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "task " + std::to_string(thrown)) << workers;
+            }
+        }
     }
 }
 

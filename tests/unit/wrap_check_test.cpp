@@ -1,6 +1,7 @@
 #include "fourti2/wrap_check.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "groebner/Vector.h"
@@ -94,12 +95,22 @@ TEST(InsideKernel, ChecksEveryVectorExactly) {
 }
 
 // The particular-solution finder no longer reads "no solution" off the wrapped basis: the
-// computation ends as 4ti2 ends on a wrapped state.
-TEST(WrappedLattice, EndsTheProcessInsteadOfAnsweringNoSolution) {
+// computation throws, and the process goes on.
+TEST(WrappedLattice, ThrowsInsteadOfAnsweringNoSolution) {
     _4ti2_::VectorArray A = wide_kernel_system();
     _4ti2_::Vector b(4, 0);
     _4ti2_::Vector x;
-    EXPECT_EXIT(solXIdeal(A, b, 0, x), testing::ExitedWithCode(1), "");
+    EXPECT_THROW(solXIdeal(A, b, 0, x), ArithmeticOverflow);
+    // 4ti2's lock was given back: a call from another thread gets it.
+    std::thread other([] {
+        _4ti2_::VectorArray one(1, 2, 0);
+        one[0][0] = 1;
+        one[0][1] = -1;
+        _4ti2_::Vector zero(1, 0);
+        _4ti2_::Vector y;
+        EXPECT_EQ(solXIdeal(one, zero, 0, y), 1);
+    });
+    other.join();
 }
 
 }  // namespace

@@ -68,9 +68,11 @@ struct AnswerCaches {
 };
 
 // What the workers of one run share besides the caches: whether the run must end early
-// because its arithmetic left 64 bits with nobody to redo it.
+// because its arithmetic left 64 bits with nobody to redo it, or because one of its threads
+// is on its way out with an exception (4ti2's arithmetic wrapped, memory ran out).
 struct RunState {
     std::atomic<bool> needs_exact{false};
+    std::atomic<bool> failed{false};
 };
 
 // What the answers of a run need: its options and state, its solution structure and its
@@ -91,11 +93,13 @@ struct AnswerRun {
     std::shared_ptr<RunState> run;
 };
 
-// Whether the run is to end now: stopped by the caller, or past 64 bits without a redo.
+// Whether the run is to end now: stopped by the caller, past 64 bits without a redo, or
+// failed.
 inline bool halted(const AnswerRun& run) {
     const std::atomic<bool>* const stop = run.options->stop;
     return (stop != nullptr && stop->load(std::memory_order_relaxed)) ||
-           run.run->needs_exact.load(std::memory_order_relaxed);
+           run.run->needs_exact.load(std::memory_order_relaxed) ||
+           run.run->failed.load(std::memory_order_relaxed);
 }
 
 // The 64-bit arithmetic of a normal form or of a reduced right-hand side left its range: the

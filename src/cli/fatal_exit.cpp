@@ -1,4 +1,4 @@
-#include "runtime/fatal_exit.h"
+#include "cli/fatal_exit.h"
 
 #include <unistd.h>
 
