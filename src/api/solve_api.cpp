@@ -18,6 +18,7 @@
 #include "groebner/VectorArray.h"
 
 #include "engine/fibre_search.h"
+#include "fourti2/arithmetic_overflow.h"
 #include "fourti2/fourti2_call.h"
 #include "parallel/task_scheduler.h"
 #include "runtime/memory_estimate.h"
@@ -393,6 +394,8 @@ Result solve(const Rows& A, const Row& b, const Options& options) {
         return run(M, rhs, flag, options);
     } catch (const std::bad_alloc&) {
         return failure(Status::out_of_memory, kMemory);
+    } catch (const ArithmeticOverflow&) {
+        return failure(Status::needs_exact, kOverflow);
     }
 }
 

@@ -24,7 +24,9 @@ while [ "$limit" -le 40000 ]; do
         status=0
         sh -c 'ulimit -v "$1" && exec "$2" "$3"' sh "$limit" "$binary" "$input" \
             > "$dir/out" 2> "$dir/err" || status=$?
-        if [ "$status" -eq 127 ] && grep -q 'error while loading shared libraries' "$dir/err"; then
+        # The program never ends with 127: that is the loader's ("error while loading shared
+        # libraries", or "out of memory" while it relocates).
+        if [ "$status" -eq 127 ] && cmp -s "$dir/out" "$dir/empty"; then
             continue
         fi
         ran=$((ran + 1))
