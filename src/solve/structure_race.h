@@ -11,6 +11,13 @@
 #include "engine/fibre_search.h"
 #include "solve/structure_choice.h"
 
+// How a search with the structure found its answer: by the search alone (`structure` none), or
+// from the structure computed by `structure`, its solutions placed (`placed`) or searched over.
+struct AnswerAlgorithm {
+    StructureAlgorithm structure = StructureAlgorithm::none;
+    bool placed = false;
+};
+
 // fibre_solve with the solution structure, as the driver runs it: the structure is computed
 // (by obtain_structure, on `threads` threads, within `seconds`); with `race`, the search
 // without it runs on one worker meanwhile, and the first complete answer wins. An inhomogeneous
@@ -29,10 +36,12 @@ SearchStatus solve_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int
 // proved_infeasible on A x = b (the driver does, before it estimates the memory). With
 // `abandon`, the structure's computation is given that token (the race abandons it when its
 // search ends first): a caller that abandons it and sets options.stop ends the whole call, the
-// race's search included, once the computations under way let it.
+// race's search included, once the computations under way let it. With `algorithm`, how the
+// answer was found goes there.
 SearchStatus race_with_structure(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int threads,
                                  StructureSeconds seconds, bool race, const SearchOptions& options,
                                  std::list<_4ti2_::Vector>& out,
-                                 StructureAbandon* abandon = nullptr);
+                                 StructureAbandon* abandon = nullptr,
+                                 AnswerAlgorithm* algorithm = nullptr);
 
 #endif
