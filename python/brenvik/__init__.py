@@ -8,7 +8,9 @@
 solve() returns the minimal solutions as the rows of a 2-D numpy.int64 array, in the order the
 command line prints them, whatever the number of threads; an array of Python ints (dtype
 object) when an entry leaves 64 bits. With with_hsize=True it returns (solutions, hsize), hsize
-being the number of "Hsize 1" lines that the command line prints before the solutions.
+being the number of "Hsize 1" lines that the command line prints before the solutions. With
+any of rel, sign, lb, ub (inequalities, free unknowns, bounds: the problems of brenvik-solve) it
+returns what brenvik.problems.solve returns, zsolve's three sets as an Answer.
 
 The search runs in a child process of the interpreter, which waits without holding the GIL:
 other Python threads go on. A time limit (TimeoutError), a stop (Stopped) and Ctrl-C
