@@ -1,5 +1,5 @@
-// The native part of the Python module brenvik: the command line's reader, and the 64-bit
-// search run in a child process.
+// The native part of the Python module brenvik: the command line's reader, the 64-bit search
+// run in a child process, and the command brenvik-solve.
 //
 // 4ti2 ends the process on some states of its 64-bit arithmetic (exit, a division fault), and
 // the memory ceiling applies to a whole process. A solve therefore forks: the child sets all of
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -36,6 +37,7 @@
 #include "groebner/VectorArray.h"
 
 #include "cli/driver_steps.h"
+#include "companion/command.h"
 #include "engine/fibre_search.h"
 #include "fourti2/fourti2_call.h"
 #include "inpout.h"
@@ -408,6 +410,24 @@ py::tuple decide_command_line(const std::vector<std::string>& args) {
     return py::make_tuple(source, notice.str(), help);
 }
 
+// The command brenvik-solve on `args` (its arguments, without the program name) in this
+// process, the GIL released; returns its exit status. It sets SIGINT's handler while it
+// solves and leaves SIG_DFL after: for a process that ends with it (python3 -m brenvik).
+int solve_command(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"brenvik-solve"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const py::gil_scoped_release released;
+    const int status = brenvik_solve::run_command(static_cast<int>(all.size()), argv.data());
+    std::cout.flush();
+    std::fflush(stdout);
+    return status;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -433,6 +453,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("solve64", &solve64, py::arg("A"), py::arg("b"), py::arg("workers"), py::arg("check"),
           "(kind, hsize, solutions) of the 64-bit run in a child process; check() is called "
           "while it runs, and what it raises ends the run.");
+    m.def("solve_command", &solve_command, py::arg("args"),
+          "The command brenvik-solve on args (without the program name) in this process; "
+          "returns its exit status. It leaves SIGINT at SIG_DFL.");
     m.def("available_processors", &available_processors,
           "The number of processors this process may run on.");
     m.def("set_structure_helper", &set_structure_helper, py::arg("path"),

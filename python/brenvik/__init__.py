@@ -8,7 +8,9 @@
 solve() returns the minimal solutions as the rows of a 2-D numpy.int64 array, in the order the
 command line prints them, whatever the number of threads; an array of Python ints (dtype
 object) when an entry leaves 64 bits. With with_hsize=True it returns (solutions, hsize), hsize
-being the number of "Hsize 1" lines that the command line prints before the solutions.
+being the number of "Hsize 1" lines that the command line prints before the solutions. With
+any of rel, sign, lb, ub (inequalities, free unknowns, bounds: the problems of brenvik-solve) it
+returns what brenvik.problems.solve returns, zsolve's three sets as an Answer.
 
 The search runs in a child process of the interpreter, which waits without holding the GIL:
 other Python threads go on. A time limit (TimeoutError), a stop (Stopped) and Ctrl-C
@@ -262,7 +264,8 @@ def _solve_exactly(A, b, ending, check):
     return _parse_output(out, A.shape[1])
 
 
-def solve(A, b=None, *, workers=None, with_hsize=False, time_limit=None, stop=None):
+def solve(A, b=None, *, workers=None, with_hsize=False, time_limit=None, stop=None, rel=None,
+          sign=None, lb=None, ub=None):
     """The minimal nonnegative integer solutions of A x = b, one per row.
 
     A is a sequence of rows or a 2-D integer array, b a sequence with one entry per row, or
@@ -274,12 +277,32 @@ def solve(A, b=None, *, workers=None, with_hsize=False, time_limit=None, stop=No
     (0, n) when there is no solution; with with_hsize, (solutions, hsize) where hsize counts
     the command line's "Hsize 1" lines.
 
+    rel, sign, lb and ub state the problem as brenvik-solve reads it (4ti2's .rel, .sign, .lb,
+    .ub, Normaliz's inequalities and signs): rel one of "=", "<=", ">=" ("<", ">") per row,
+    sign one of 1 (nonnegative), -1 (nonpositive), 0 (free), 2 (either sign) per unknown, lb
+    and ub an integer or None per unknown. When any of them is given, solve returns what
+    brenvik.problems.solve returns: an Answer (solutions, hilbert_basis, free, homogeneous),
+    zsolve's three sets as brenvik-solve writes them; with_hsize has no meaning there
+    (ValueError). Without them the call and its answer are those of A x = b above.
+
     time_limit is a number of seconds: past it the search ends with TimeoutError. stop is a
     threading.Event or a callable returning true to end the search, with Stopped; it is looked
     at every few hundredths of a second. Ctrl-C ends the search with KeyboardInterrupt, in the
     calling thread or, when another thread calls solve, in the main thread. No partial answer
     is ever returned.
     """
+    if rel is not None or sign is not None or lb is not None or ub is not None:
+        if with_hsize:
+            raise ValueError("with_hsize has no meaning with rel, sign, lb or ub")
+        from . import problems
+        return problems.solve(A, b, rel=rel, sign=sign, lb=lb, ub=ub, workers=workers,
+                              time_limit=time_limit, stop=stop)
+    return _solve_checked(A, b, workers, with_hsize, (time_limit, stop))
+
+
+def _solve_checked(A, b, workers, with_hsize, check):
+    """solve(A, b) on equations, check() called before and while it runs; check a _Check, or
+    (time_limit, stop) to make one once the other arguments are found right."""
     A = _int32_array(A, 2, "A")
     b = np.zeros(A.shape[0], dtype=np.int64) if b is None else _int32_array(b, 1, "b")
     if b.shape[0] != A.shape[0]:
@@ -294,7 +317,8 @@ def solve(A, b=None, *, workers=None, with_hsize=False, time_limit=None, stop=No
     if (isinstance(workers, bool) or not isinstance(workers, (int, np.integer)) or workers < 1
             or workers > most):
         raise ValueError(f"workers must be a positive integer, at most {most}")
-    check = _Check(time_limit, stop)
+    if isinstance(check, tuple):
+        check = _Check(*check)
     check()
     kind, hsize, solutions = _core.solve64(A, b, int(workers), check)
     if kind in ("memory", "too_large"):

@@ -18,7 +18,7 @@ import collections
 
 import numpy as np
 
-from . import solve as _solve_equations
+from . import _Check, _solve_checked
 
 __all__ = ["Answer", "solve"]
 
@@ -162,22 +162,27 @@ def _array(rows, n):
     return np.array(rows, dtype=np.int64).reshape(len(rows), n)
 
 
-def _solve_reduced(R, c, width, workers):
+def _solve_reduced(R, c, width, workers, check):
     if width == 0:
         return []  # no unknown: no nonzero solution, and c != 0 has none
     if not R:
         R, c = [[0] * width], (None if c is None else [0])
-    return _solve_equations(R, c, workers=workers).tolist()
+    return _solve_checked(R, c, workers, False, check).tolist()
 
 
-def solve(A, b=None, *, rel=None, sign=None, lb=None, ub=None, workers=None):
-    """zsolve's sets for A x (rel) b, as an Answer of numpy.int64 arrays.
+def solve(A, b=None, *, rel=None, sign=None, lb=None, ub=None, workers=None, time_limit=None,
+          stop=None):
+    """zsolve's sets for A x (rel) b, as an Answer of numpy.int64 arrays (brenvik.solve with
+    any of rel, sign, lb, ub gives the same).
 
     A: rows of integers; b: one entry per row (None: 0); rel: one of "=", "<=", ">=" ("<" and
     ">" as in 4ti2's .rel) per row (None: all "="); sign: 1 nonnegative, -1 nonpositive, 0 free,
     2 either sign, per unknown (None: all nonnegative); lb, ub: an integer or None per unknown
-    (None: no bounds). ValueError for arguments of the wrong shape or value.
+    (None: no bounds). ValueError for arguments of the wrong shape or value. workers,
+    time_limit and stop as for brenvik.solve: the time limit is the whole call's (both solves
+    of the reduced system), and no partial answer is returned.
     """
+    check = _Check(time_limit, stop)
     A = _as_rows(A)
     m = len(A)
     n = len(A[0]) if A else (len(sign) if sign is not None else 0)
@@ -210,7 +215,7 @@ def solve(A, b=None, *, rel=None, sign=None, lb=None, ub=None, workers=None):
         solutions = [list(origin)]
     else:
         solutions = _project(columns, origin, free, basis,
-                             _solve_reduced(R, c, len(columns), workers), False)
+                             _solve_reduced(R, c, len(columns), workers, check), False)
     hilbert = _project(columns, origin, free, basis,
-                       _solve_reduced(R, None, len(columns), workers), True)
+                       _solve_reduced(R, None, len(columns), workers, check), True)
     return Answer(_array(solutions, n), _array(hilbert, n), _array(free_rows, n), homogeneous)

@@ -289,6 +289,28 @@ class Watcher {
     std::thread thread_;
 };
 
+// Result::algorithm for `way`.
+std::string algorithm_name(const AnswerAlgorithm& way) {
+    const char* source = nullptr;
+    switch (way.structure) {
+        case StructureAlgorithm::none:
+            return "search";
+        case StructureAlgorithm::engine:
+            source = "engine";
+            break;
+        case StructureAlgorithm::dual:
+            source = "normaliz-dual";
+            break;
+        case StructureAlgorithm::primal:
+            source = "normaliz-primal";
+            break;
+        case StructureAlgorithm::library:
+            source = "normaliz-library";
+            break;
+    }
+    return std::string(source) + (way.placed ? "+placing" : "+search");
+}
+
 // The run on a valid system, as the command line's: the proof of no solution, the memory
 // estimate, the search with the structure, the check of its answer.
 Result run(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, const Options& options) {
@@ -316,7 +338,9 @@ Result run(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, const Options& o
     search.hsize_output = options.with_hsize ? &hsize : nullptr;
     search.stop = &watcher.stop();
     std::list<_4ti2_::Vector> solutions;
-    const SearchStatus status = driver_search(A, b, flag, search, solutions, &watcher.abandon());
+    AnswerAlgorithm way;
+    const SearchStatus status =
+        driver_search(A, b, flag, search, solutions, &watcher.abandon(), &way);
     watcher.finish();
     switch (status) {
         case SearchStatus::Stopped:
@@ -324,8 +348,11 @@ Result run(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, const Options& o
                            watcher.message().empty() ? kStopped : watcher.message());
         case SearchStatus::NeedsExact:
             return failure(Status::needs_exact, kOverflow);
-        case SearchStatus::NoSolution:
-            return failure(Status::no_solution, "");
+        case SearchStatus::NoSolution: {
+            Result none = failure(Status::no_solution, "");
+            none.algorithm = algorithm_name(way);
+            return none;
+        }
         case SearchStatus::Solved:
             break;
     }
@@ -337,6 +364,7 @@ Result run(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, const Options& o
     Result r;
     r.status = Status::solved;
     r.hsize = counter.lines();
+    r.algorithm = algorithm_name(way);
     r.solutions.reserve(solutions.size());
     for (const _4ti2_::Vector& x : solutions) {
         Row row(static_cast<std::size_t>(x.get_size()));

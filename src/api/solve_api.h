@@ -111,6 +111,13 @@ struct Result {
     // The number of "Hsize 1" lines the command line prints before them (with
     // Options::with_hsize; else 0).
     std::uint64_t hsize = 0;
+    // How the answer was found, for reports: "search" (the search alone), or the source of the
+    // solution structure (the Hilbert basis and the minimal solutions) then "+placing" (its
+    // solutions placed in the command line's order) or "+search" (the search over it). The
+    // source is "engine" (the program's own) or "normaliz-dual", "normaliz-primal",
+    // "normaliz-library" (Normaliz's dual algorithm, its primal one or its own choice, in the
+    // helper program). Empty when no search ran: a failure, or no solution proved at once.
+    std::string algorithm;
 };
 
 // The minimal nonnegative integer solutions of A x = b. A holds one row per equation, every

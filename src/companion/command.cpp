@@ -435,7 +435,9 @@ int run_command(int argc, char** argv) {
             std::cerr << " modulo a free lattice of rank " << answer.free.size();
         }
         std::cerr << " in " << time << " s on "
-                  << plural(static_cast<std::size_t>(threads), "thread", "threads") << "\n";
+                  << plural(static_cast<std::size_t>(threads), "thread", "threads")
+                  << " (algorithm: " << (answer.algorithm.empty() ? "none" : answer.algorithm)
+                  << ")\n";
     }
     return kSolved;
 }

@@ -286,6 +286,7 @@ Answer solve_problem(const Problem& problem, const brenvik_api::Options& options
             answer.message = result.message;
             return answer;
         }
+        answer.algorithm = result.algorithm;
         if (!project(r, result.solutions, false, free_basis, answer.inhomogeneous)) {
             answer.status = Status::needs_exact;
             answer.message = "a solution reduced modulo the free lattice leaves 64 bits";
@@ -298,6 +299,9 @@ Answer solve_problem(const Problem& problem, const brenvik_api::Options& options
             answer.status = result.status;
             answer.message = result.message;
             return answer;
+        }
+        if (answer.is_homogeneous) {
+            answer.algorithm = result.algorithm;
         }
         if (!project(r, result.solutions, true, free_basis, answer.homogeneous)) {
             answer.status = Status::needs_exact;

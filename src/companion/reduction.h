@@ -32,6 +32,9 @@ struct Answer {
     brenvik_api::Rows homogeneous;    // zsolve's zhom: the Hilbert basis of the homogeneous part
     brenvik_api::Rows free;           // zsolve's zfree: a basis of F
     bool homogeneous_computed = false;
+    // Result::algorithm of the solve that gave the set shown (homogeneous for a homogeneous
+    // problem, else inhomogeneous); empty when that set needed none.
+    std::string algorithm;
 };
 
 // Solves `problem`; the homogeneous part is computed when the problem is homogeneous or

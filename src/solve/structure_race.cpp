@@ -109,10 +109,12 @@ int placed(VectorArray& A, Vector& b, int flag, const SolutionStructure& structu
 // The output with the structure, if any: placed when it can be, else walked.
 SearchStatus solve_structured(VectorArray& A, Vector& b, int flag, bool structured,
                               const SolutionStructure& structure, const SearchOptions& options,
-                              std::list<Vector>& out) {
+                              std::list<Vector>& out, AnswerAlgorithm& algorithm) {
+    algorithm.structure = structured ? structure.algorithm : StructureAlgorithm::none;
     if (structured) {
         const int found = placed(A, b, flag, structure, options, out);
         if (found >= 0) {
+            algorithm.placed = true;
             return found != 0 ? SearchStatus::Solved : SearchStatus::NoSolution;
         }
     }
@@ -274,7 +276,11 @@ SearchStatus solve_with_structure(VectorArray& A, Vector& b, int flag, int threa
 
 SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int threads,
                                  StructureSeconds seconds, bool race, const SearchOptions& options,
-                                 std::list<Vector>& out, StructureAbandon* abandon) {
+                                 std::list<Vector>& out, StructureAbandon* abandon,
+                                 AnswerAlgorithm* algorithm) {
+    AnswerAlgorithm own_algorithm;
+    AnswerAlgorithm& way = algorithm != nullptr ? *algorithm : own_algorithm;
+    way = AnswerAlgorithm{};
     progress_set_phase(ProgressPhase::structure);
     // This call's own: the structure of another solve running meanwhile goes on.
     StructureAbandon own;
@@ -283,7 +289,7 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
         SolutionStructure structure;
         const bool structured =
             obtain_structure(A, b, flag, threads, seconds, token, structure) != 0;
-        return solve_structured(A, b, flag, structured, structure, options, out);
+        return solve_structured(A, b, flag, structured, structure, options, out, way);
     }
     SolutionStructure structure;
     WalkWatch watch(A, b, flag, structure, options.stop);
@@ -342,5 +348,5 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
     if (helper_error) {
         std::rethrow_exception(helper_error);
     }
-    return solve_structured(A, b, flag, watch.believed(), structure, options, out);
+    return solve_structured(A, b, flag, watch.believed(), structure, options, out, way);
 }

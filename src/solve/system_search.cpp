@@ -78,7 +78,10 @@ bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector&
 
 SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
                            const SearchOptions& options, std::list<_4ti2_::Vector>& solutions,
-                           StructureAbandon* abandon) {
+                           StructureAbandon* abandon, AnswerAlgorithm* algorithm) {
+    if (algorithm != nullptr) {
+        *algorithm = AnswerAlgorithm{};
+    }
     const StructureSeconds seconds = structure_seconds(A, b);
     if (seconds.helper <= 0) {
         // Nothing to abandon: the search stops on options.stop.
@@ -89,7 +92,7 @@ SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
     // pet: 4ti2's basis at the root takes minutes, the structure under a second).
     const bool race = A.get_size() < kRaceUnknowns && !has_large_entries(A, b);
     return race_with_structure(A, b, flag, options.workers, seconds, race, options, solutions,
-                               abandon);
+                               abandon, algorithm);
 }
 
 #ifndef _4ti2_GMP_

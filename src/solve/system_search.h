@@ -10,6 +10,7 @@
 #include "groebner/VectorArray.h"
 
 #include "engine/fibre_search.h"
+#include "solve/structure_race.h"
 #include "structure/solution_structure.h"
 
 // Whether A x = b is proved, without a Groebner basis, to have no solution of the kind sought
@@ -23,10 +24,12 @@ bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector&
 // first complete answer wins. For a system on which proved_without_solution has been tried
 // (the driver's run and the Python module's try it first). With `abandon`, abandoning it ends
 // the structure's computation (the search then stops on options.stop, which the caller sets
-// with it); without, the structure runs to its end or its time.
+// with it); without, the structure runs to its end or its time. With `algorithm`, how the
+// answer was found goes there.
 SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
                            const SearchOptions& options, std::list<_4ti2_::Vector>& solutions,
-                           StructureAbandon* abandon = nullptr);
+                           StructureAbandon* abandon = nullptr,
+                           AnswerAlgorithm* algorithm = nullptr);
 
 #ifndef _4ti2_GMP_
 // True when every vector of `solutions` is nonnegative and solves A x = b exactly (32-bit

@@ -56,7 +56,9 @@ print(package.startswith(sys.prefix + os.sep), [os.path.dirname(p) == package fo
     expect("${isolation}: where the package is" "${out}${err}" "True [True, True]\n")
 
     file(WRITE ${work}/system.eq "1 1 = 1.\n")
-    run(${venv}/bin/python -m brenvik system.eq)
-    expect("${isolation}: python -m brenvik" "${out}${err}" "Hsize 1\n 0  1 \n 1  0 \n")
+    run(${venv}/bin/python -m brenvik -q system.eq)
+    expect("${isolation}: python -m brenvik" "${out}${err}" "0 1\n1 0\n")
+    run(${venv}/bin/python -m brenvik.classic system.eq)
+    expect("${isolation}: python -m brenvik.classic" "${out}${err}" "Hsize 1\n 0  1 \n 1  0 \n")
 endforeach()
 file(REMOVE_RECURSE ${work})

@@ -1,4 +1,5 @@
-"""The reader, the module's errors, and python3 -m brenvik against the command line's cases."""
+"""The reader, the module's errors, and python3 -m brenvik.classic against the command line's
+cases."""
 
 import os
 import shutil
@@ -122,7 +123,7 @@ def golden_cases():
 
 
 @pytest.mark.parametrize("folder", golden_cases())
-def test_python_m_brenvik_behaves_as_the_command_line(tmp_path, folder):
+def test_python_m_brenvik_classic_behaves_as_the_command_line(tmp_path, folder):
     def text(name):
         path = folder / name
         return path.read_bytes() if path.exists() else b""
@@ -133,7 +134,7 @@ def test_python_m_brenvik_behaves_as_the_command_line(tmp_path, folder):
             shutil.copy(f, tmp_path)
     args = text("args").decode().splitlines()
     stdout_to = text("stdout_to").decode().strip()
-    command = [sys.executable, "-m", "brenvik", *args]
+    command = [sys.executable, "-m", "brenvik.classic", *args]
     closed = text("closed").decode().split()
     if closed:
         # The standard streams named there start closed, as the shell's <&- and >&- leave them.

@@ -5,10 +5,12 @@ import json
 import os
 import random
 import subprocess
+import threading
 
 import numpy as np
 import pytest
 
+import brenvik
 from brenvik import problems
 
 
@@ -90,3 +92,49 @@ def test_small_problems(kwargs, solutions, hilbert_basis, free):
 def test_wrong_arguments(kwargs, message):
     with pytest.raises(ValueError, match=message):
         problems.solve(**kwargs)
+
+
+@pytest.mark.parametrize("kwargs", [
+    dict(A=[[1, 2, -3]], b=[2], rel=["<="]),
+    dict(A=[[1, -1]], sign=[0, 0]),
+    dict(A=[[1, 1]], b=[3], lb=[1, None], ub=[2, None]),
+    dict(A=[[1, 1, -1]], b=[1], sign=[1, 2, -1], ub=[None, 3, None]),
+], ids=["Relation", "Sign", "Bounds", "SignsAndUpperBound"])
+def test_brenvik_solve_takes_the_same_problems(kwargs):
+    answer = brenvik.solve(**kwargs, workers=2)
+    expected = problems.solve(**kwargs, workers=2)
+    assert isinstance(answer, problems.Answer)
+    assert all(np.array_equal(a, e) for a, e in zip(answer[:3], expected[:3]))
+    assert answer.homogeneous == expected.homogeneous
+
+
+def test_brenvik_solve_without_them_is_unchanged():
+    solutions = brenvik.solve([[2, 3, -1], [1, 0, 4]], [7, 8], rel=None, sign=None)
+    assert isinstance(solutions, np.ndarray) and solutions.tolist() == [[0, 3, 2], [4, 0, 1]]
+
+
+def test_with_hsize_has_no_meaning_for_problems():
+    with pytest.raises(ValueError, match="with_hsize"):
+        brenvik.solve([[1, 1]], [1], rel=["<="], with_hsize=True)
+
+
+# The search alone for minutes (eleven unknowns), with one inequality.
+LONG_PROBLEM = dict(A=[[1, 2, 3, 4, 5, -6, -7, -8, -9, -10, -11],
+                       [2, -3, 5, -7, 11, -13, 17, -19, 23, -29, 31]],
+                    rel=["=", "<="], workers=2)
+
+
+@pytest.mark.parametrize("options, error", [
+    (dict(time_limit=0.5), TimeoutError),
+    (dict(stop=threading.Event()), brenvik.Stopped),
+], ids=["TimeLimit", "Stop"])
+def test_a_time_limit_or_a_stop_ends_a_problem(options, error):
+    if "stop" in options:
+        threading.Timer(0.5, options["stop"].set).start()
+    with pytest.raises(error):
+        brenvik.solve(**LONG_PROBLEM, **options)
+
+
+def test_bad_time_limits_for_problems():
+    with pytest.raises(ValueError):
+        brenvik.solve([[1, 1]], [1], sign=[1, 0], time_limit=0)

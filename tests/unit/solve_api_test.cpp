@@ -11,6 +11,7 @@
 #include <glpk.h>
 #include <iostream>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -500,5 +501,57 @@ TEST(SolveApi, StatusNames) {
     EXPECT_STREQ(brenvik_api::status_name(Status::needs_exact), "needs_exact");
     EXPECT_STREQ(brenvik_api::status_name(Status::out_of_memory), "out_of_memory");
 }
+
+// How the answer was found, where the system decides it: two equal columns are searched without
+// a structure; a large coefficient awaits the structure, whose source BRENVIK_STRUCTURE chooses;
+// a system proved to have no solution, or a stopped call, runs no search.
+struct AlgorithmCase {
+    const char* name;
+    const char* structure;  // BRENVIK_STRUCTURE, or nullptr for none
+    Rows A;
+    Row b;
+    bool stopped;
+    Status status;
+    const char* algorithm;  // a regular expression
+};
+
+void PrintTo(const AlgorithmCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Algorithm : public testing::TestWithParam<AlgorithmCase> {};
+
+TEST_P(Algorithm, NamesHowTheAnswerWasFound) {
+    const AlgorithmCase& c = GetParam();
+    if (c.structure != nullptr) {
+        setenv("BRENVIK_STRUCTURE", c.structure, 1);
+    }
+    const std::atomic<bool> stop{c.stopped};
+    Options o;
+    o.threads = 1;
+    o.stop = &stop;
+    const Result r = brenvik_api::solve(c.A, c.b, o);
+    unsetenv("BRENVIK_STRUCTURE");
+    EXPECT_EQ(r.status, c.status) << r.message;
+    EXPECT_TRUE(std::regex_match(r.algorithm, std::regex(c.algorithm))) << r.algorithm;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Algorithms, Algorithm,
+    testing::Values(
+        AlgorithmCase{"Search", nullptr, {{1, 1, -2}}, {}, false, Status::solved, "search"},
+        AlgorithmCase{
+            "Engine", "engine", {{4096, 1, -3}}, {8193}, false, Status::solved, "engine\\+placing"},
+        AlgorithmCase{"Normaliz",
+                      "normaliz",
+                      {{4096, 1, -3}},
+                      {8193},
+                      false,
+                      Status::solved,
+                      "normaliz-(dual|primal|library)\\+placing"},
+        AlgorithmCase{
+            "ProvedWithoutSolution", nullptr, {{2, 4}}, {1}, false, Status::no_solution, ""},
+        AlgorithmCase{"Stopped", nullptr, {{1, 1, -2}}, {}, true, Status::stopped, ""}),
+    [](const testing::TestParamInfo<AlgorithmCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
