@@ -37,6 +37,26 @@ cmake --preset tsan
 cmake --build build/tsan -j "$jobs" --target brenvik brenvik_reference brenvik_exact \
     brenvik_structure structure_engine pty_capture parent_killed task_scheduler_test \
     fibre_search_test placement_test engine_structure_test solution_structure_test progress_test
+# GCC 12's ThreadSanitizer cannot map its memory where the kernel randomises addresses with 32
+# bits (vm.mmap_rnd_bits, as some distributions set it): the tests run without address
+# randomisation where the system lets a process turn it off.
+fixed_addresses=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed_addresses=(setarch "$(uname -m)" -R)
+fi
+# The reports go to files: the structure's helper writes its standard error to /dev/null, and a
+# helper that fails leaves the driver to answer without it, as if nothing had happened.
+reports=$PWD/build/tsan/reports
+rm -rf "$reports"
+mkdir -p "$reports"
+status=0
 BRENVIK_AUDIT_SYSTEMS=6 BRENVIK_PLACEMENT_SYSTEMS=4 \
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R "$(IFS='|'; echo "${tsan_tests[*]}")"
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp log_path=$reports/report" \
+    "${fixed_addresses[@]}" ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
+    -R "$(IFS='|'; echo "${tsan_tests[*]}")" || status=$?
+if [ -n "$(ls -A "$reports")" ]; then
+    cat "$reports"/* >&2
+    echo "scripts/test.sh: ThreadSanitizer reported the above ($reports)" >&2
+    exit 1
+fi
+exit "$status"
