@@ -51,7 +51,8 @@ rm -rf "$reports"
 mkdir -p "$reports"
 status=0
 BRENVIK_AUDIT_SYSTEMS=6 BRENVIK_PLACEMENT_SYSTEMS=4 \
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp log_path=$reports/report" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp
+                  log_path=$reports/report" \
     "${fixed_addresses[@]}" ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
     -R "$(IFS='|'; echo "${tsan_tests[*]}")" || status=$?
 if [ -n "$(ls -A "$reports")" ]; then
