@@ -9,6 +9,8 @@
 #   --bench  adds what bench/run.sh runs: Normaliz, Python and GNU time (4ti2 is always there)
 set -euo pipefail
 
+# g++ brings the runtimes of the sanitizers that scripts/test.sh builds with (address,
+# undefined behaviour, thread).
 packages=(lib4ti2-dev 4ti2 libglpk-dev libgmp-dev libnormaliz-dev cmake g++ make libgtest-dev
           groff-base)
 python=(python3 python3-dev python3-numpy python3-pybind11 python3-venv python3-pip)

@@ -9,11 +9,13 @@
 
 #include "inpout.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BRENVIK_ADDRESS_SANITIZER 1
+// AddressSanitizer and ThreadSanitizer reserve their shadow memory as they start and fail
+// under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BRENVIK_SHADOW_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRENVIK_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BRENVIK_SHADOW_SANITIZER 1
 #endif
 #endif
 
@@ -63,7 +65,7 @@ int read_system(std::istream& in, bool rest_of_line, _4ti2_::VectorArray& A, _4t
 }
 
 void keep_memory_ceiling(double machine) {
-#ifndef BRENVIK_ADDRESS_SANITIZER
+#ifndef BRENVIK_SHADOW_SANITIZER
     rlimit limit{};
     const double ceiling = machine * 3 / 4;
     if (ceiling > 0 && getrlimit(RLIMIT_AS, &limit) == 0 &&

@@ -304,8 +304,12 @@ class DualCone {
     }
     void note_bytes(std::size_t extra) {
         const std::uint64_t now = cut_bytes_ + pending_bytes_.fetch_add(extra) + extra;
-        if (stats_ != nullptr && now > peak_bytes_) {
-            peak_bytes_ = now;
+        if (stats_ != nullptr) {
+            // Called by every thread of a loop.
+            std::uint64_t peak = peak_bytes_.load(std::memory_order_relaxed);
+            while (now > peak &&
+                   !peak_bytes_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+            }
         }
         if (options_.memory_bytes > 0 && static_cast<double>(now) > options_.memory_bytes) {
             end(DualStatus::out_of_memory);
@@ -341,7 +345,7 @@ class DualCone {
     std::vector<std::int64_t> column_norm_;
     std::uint64_t cut_bytes_ = 0;
     std::atomic<std::uint64_t> pending_bytes_{0};
-    std::uint64_t peak_bytes_ = 0;
+    std::atomic<std::uint64_t> peak_bytes_{0};
     Clock::time_point last_report_{};
 };
 
@@ -1035,7 +1039,7 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
             stats_->by_recent += n.by_recent;
             stats_->by_lift += n.by_lift;
         }
-        stats_->peak_bytes = std::max(stats_->peak_bytes, peak_bytes_);
+        stats_->peak_bytes = std::max(stats_->peak_bytes, peak_bytes_.load());
         stats_->narrow = !std::is_same<T, std::int64_t>::value;
     }
     return DualStatus::done;
