@@ -153,15 +153,20 @@ bool complementary(const Vector& u, const Vector& c, Index skip) {
 // it settles by a linear program, and from a degenerate optimum it can rebuild a vector u with a
 // negative entry on a bounded component, on which it then divides by zero (SIGFPE). This adds
 // to the matrix, and puts first in the basis, vectors that settle every component of both
-// problems; they are computed exactly. Leaves both unchanged when an entry would leave the
-// 64-bit range.
+// problems; they are computed exactly. Throws ArithmeticOverflow when those vectors leave the
+// 64-bit range; leaves both unchanged when the new basis would.
 void certify_bounded_components(VectorArray& matrix, VectorArray& basis, Index first) {
     const Index n = matrix.get_size();
     const Vector none(n, 0);
     Vector u(n, 0);
     Vector c(n, 0);
+    // Where these vectors leave the 64-bit range, so would 4ti2's own from its linear program,
+    // which then divides by zero: the computation is given up as wrapped.
     if (widest_nonnegative_kernel_vector(matrix, -1, none, u) == 0 ||
-        widest_nonnegative_kernel_vector(basis, -1, u, c) == 0 || !complementary(u, c, -1)) {
+        widest_nonnegative_kernel_vector(basis, -1, u, c) == 0) {
+        end_on_wrapped_arithmetic();
+    }
+    if (!complementary(u, c, -1)) {
         return;
     }
     std::vector<Vector> rays;
@@ -175,8 +180,10 @@ void certify_bounded_components(VectorArray& matrix, VectorArray& basis, Index f
         Vector u0(n, 0);
         Vector c0(n, 0);
         if (widest_nonnegative_kernel_vector(face, -1, none, u0) == 0 ||
-            widest_nonnegative_kernel_vector(basis, first, u0, c0) == 0 ||
-            !complementary(u0, c0, first)) {
+            widest_nonnegative_kernel_vector(basis, first, u0, c0) == 0) {
+            end_on_wrapped_arithmetic();
+        }
+        if (!complementary(u0, c0, first)) {
             return;
         }
         if (!u0.is_zero()) {

@@ -101,7 +101,7 @@ def test_an_entry_beyond_64_bits_gives_python_ints():
      "the search overflows 64-bit arithmetic, and the exact build that would redo it "
      "(brenvik-exact) is not installed"),
     ("without_exact_helper_fault",
-     "4ti2 stopped on an arithmetic fault, and the exact build that would redo the search "
+     "the search overflows 64-bit arithmetic, and the exact build that would redo it "
      "(brenvik-exact) is not installed"),
 ])
 def test_without_the_exact_build_overflow_is_an_error(monkeypatch, capfd, case, message):

@@ -310,14 +310,17 @@ TEST(Overflow, CallsTheHandler) {
     SearchOptions options;
     options.hsize_output = nullptr;
     options.stop = &stop;
-    // The handler here ends the run; the driver's replaces the process.
+    // The handler here ends the run; the driver's replaces the process. The lattice's own
+    // certificate leaves 64 bits first, where the search cannot go on.
     options.on_overflow = [&] {
         ++calls;
         stop = true;
     };
     std::list<_4ti2_::Vector> out;
-    EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options), SearchStatus::Stopped);
+    EXPECT_EQ(fibre_solve(r.A, r.b, r.flag, nullptr, nullptr, out, options),
+              SearchStatus::NeedsExact);
     EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(out.empty());
 }
 
 // A Hilbert basis that is not the system's: the root's answer differs from the finder's.

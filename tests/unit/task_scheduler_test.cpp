@@ -59,8 +59,18 @@ TEST(TaskScheduler, ResultsInOrderAndWorkersTakeTasks) {
             return slow_square(task);
         });
         const std::vector<SearchTask> tasks = numbered(200);
-        const std::vector<TaskResult> results =
-            scheduler.run_group(tasks, 0, [&](std::size_t t) { return slow_square(tasks[t]); });
+        // The owner's first task waits for another worker's (at most 30 s), so that a loaded
+        // machine's late threads still find tasks left.
+        bool first = true;
+        const std::vector<TaskResult> results = scheduler.run_group(tasks, 0, [&](std::size_t t) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (first && workers > 1 && by_others.load() == 0 &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            first = false;
+            return slow_square(tasks[t]);
+        });
         ASSERT_EQ(results.size(), tasks.size());
         for (std::size_t t = 0; t < results.size(); ++t) {
             EXPECT_EQ(support::entries(results[t].solutions),
