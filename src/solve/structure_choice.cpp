@@ -86,6 +86,32 @@ void audit(const VectorArray& A, const Vector& b, int flag, int threads,
     }
 }
 
+// Coefficients from this size on give the engine's elements large degrees, where its dual
+// algorithm can take minutes and a triangulation of the same cone a moment (563042693 436954
+// -1 2 0 0, 1 -662284 0 -1 359853 0: 60 elements, dual more than 20 s, primal 0.03 s).
+constexpr long kLargeCoefficient = 1L << 16;
+
+bool has_large_coefficient(const VectorArray& A) {
+    for (Index i = 0; i < A.get_number(); ++i) {
+        for (Index j = 0; j < A.get_size(); ++j) {
+            if (A[i][j] >= kLargeCoefficient || A[i][j] <= -kLargeCoefficient) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The helper's algorithm beside the engine: the likelier one on bounded systems, a
+// triangulation (or Normaliz's own choice for b != 0) on large coefficients; `dual` for none.
+StructureAlgorithm helper_beside_engine(const VectorArray& A, int flag,
+                                        StructureAlgorithm likelier) {
+    if (likelier != StructureAlgorithm::dual || !has_large_coefficient(A)) {
+        return likelier;
+    }
+    return flag != 0 ? StructureAlgorithm::library : StructureAlgorithm::primal;
+}
+
 double remaining(double seconds, Clock::time_point start) {
     if (seconds <= 0) {
         return 0;
@@ -119,7 +145,9 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size() && sources == Sources::both) {
         return solution_structure(A, b, flag, helper_threads, seconds.helper, abandon, s);
     }
-    const bool beside = bounded && threads > 1 && sources == Sources::both;
+    const StructureAlgorithm beside_algorithm = helper_beside_engine(A, flag, likelier);
+    const bool beside =
+        beside_algorithm != StructureAlgorithm::dual && threads > 1 && sources == Sources::both;
 
     std::atomic<bool> helper_won{false};
     StructureAbandon helper_abandon;
@@ -131,8 +159,8 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
             helper = std::thread([&] {
                 helper_s.hilbert = VectorArray(0, A.get_size(), 0);
                 helper_s.minimal = VectorArray(0, A.get_size(), 0);
-                helper_outcome = run_structure_helper(A, b, flag, likelier, 1, seconds.helper,
-                                                      helper_abandon, helper_s);
+                helper_outcome = run_structure_helper(A, b, flag, beside_algorithm, 1,
+                                                      seconds.helper, helper_abandon, helper_s);
                 helper_won.store(helper_outcome == HelperOutcome::done);
             });
         } catch (const std::system_error&) {
