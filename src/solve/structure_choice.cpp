@@ -191,7 +191,9 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
         }
     }
     if (helper.joinable()) {
-        if (outcome == EngineOutcome::done || abandon.abandoned()) {
+        // The helper chosen for large coefficients alone gives way, once the engine has
+        // failed, to the helper's own pair of algorithms below.
+        if (outcome == EngineOutcome::done || abandon.abandoned() || beside_algorithm != likelier) {
             helper_abandon.abandon();
         }
         helper.join();
