@@ -7,7 +7,8 @@ stalled or failed, and the wide trivial systems x1 + ... + xn = 1. Each is run b
 and Normaliz (one thread, its own choice of algorithm) under a time limit; the solution sets are
 compared, and a markdown table of the ratios brenvik / faster peer goes to stdout with every case
 above 2x (or wrong, or failed). Times below FLOOR seconds count as FLOOR in the ratios (process
-start-up). Progress goes to stderr; the exit status is 1 when a solution set differs.
+start-up). A Normaliz answer from a triangulation whose determinants sum above 10^7 is believed
+only where zsolve's agrees (its 3.9.4 can lose the points of a large simplex). Progress goes to stderr; the exit status is 1 when a solution set differs.
 
     bench/hard_inputs.py [--count N] [--seed S] [--limit SECONDS] [--jobs J] [--only NAMES]
 
@@ -17,6 +18,7 @@ Fresh system k has seed S + k.
 import argparse
 import concurrent.futures
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -45,6 +47,8 @@ LISTED = {
                     " 0 2147483647 -963136 351144 1 -883481 = 0.",
 }
 WIDE = [1000, 3000, 30000, 100000]
+TRIANGULATION = re.compile(r"resulting sum of \|det\|s = (\d+)")
+POSTPONED_VOLUME = 10**7
 
 
 def parse(text):
@@ -120,6 +124,7 @@ def cases(args):
 class Outcome:
     def __init__(self, run, solutions=None, fault=None):
         self.run, self.solutions, self.fault = run, solutions, fault
+        self.unverified = False
 
     @property
     def answered(self):
@@ -170,7 +175,13 @@ def run_normaliz(case, args, processes, folder):
     found = bench.read_normaliz_output(output, case.homogeneous)
     if found.unreadable:
         return Outcome(run, fault=f"{found.unreadable} unreadable rows")
-    return Outcome(run, list(found.solutions))
+    outcome = Outcome(run, list(found.solutions))
+    # Normaliz 3.9.4 can lose the points of a simplex that it postpones (volume above a
+    # tenth of its default bound 10^8): an answer from a larger triangulation is believed only
+    # where zsolve's agrees.
+    match = TRIANGULATION.search(output.read_text(errors="replace"))
+    outcome.unverified = match is not None and int(match.group(1)) > POSTPONED_VOLUME
+    return outcome
 
 
 class Result:
@@ -211,6 +222,9 @@ def judge(result):
                 result.wrong = True
             continue
         sets[name] = s
+    if "normaliz" in sets and runs["normaliz"].unverified and sets.get("zsolve") != sets["normaliz"]:
+        result.notes.append("normaliz unverified (a large triangulation)")
+        del sets["normaliz"]
     if "ours" in sets:
         for name in ("zsolve", "normaliz"):
             if name in sets and sets[name] != sets["ours"]:

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "hilbert/engine_structure.h"
 #include "runtime/memory_estimate.h"
@@ -128,9 +129,86 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     return obtain_structure(A, b, flag, threads, seconds, kept, s);
 }
 
+namespace {
+
+int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, int threads,
+                              StructureSeconds seconds, const StructureAbandon& abandon,
+                              SolutionStructure& s);
+
+// The columns of A that are not zero.
+std::vector<Index> nonzero_columns(const VectorArray& A) {
+    std::vector<Index> kept;
+    for (Index j = 0; j < A.get_size(); ++j) {
+        Index i = 0;
+        while (i < A.get_number() && A[i][j] == 0) {
+            ++i;
+        }
+        if (i < A.get_number()) {
+            kept.push_back(j);
+        }
+    }
+    return kept;
+}
+
+// The rows of `rows` (columns `kept` of a system of n unknowns) with zeros in the others.
+VectorArray widened(const VectorArray& rows, const std::vector<Index>& kept, Index n) {
+    VectorArray out(rows.get_number(), n, 0);
+    for (Index r = 0; r < rows.get_number(); ++r) {
+        for (std::size_t c = 0; c < kept.size(); ++c) {
+            out[r][kept[c]] = rows[r][static_cast<Index>(c)];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads,
                      StructureSeconds seconds, const StructureAbandon& abandon,
                      SolutionStructure& s) {
+    // An unknown whose column is zero is free: its unit vector is an element of the Hilbert
+    // basis, and no other element nor minimal solution has it. The rest is the structure of
+    // the other columns (whose rows may then bound every unknown, as Normaliz's own choice
+    // needs: 2 2 3 0 66462910 0 = 66462918 in 0.01 s instead of minutes).
+    const std::vector<Index> kept = nonzero_columns(A);
+    const Index n = A.get_size();
+    if (kept.empty() || static_cast<Index>(kept.size()) == n) {
+        return obtain_on_nonzero_columns(A, b, flag, threads, seconds, abandon, s);
+    }
+    VectorArray C(A.get_number(), static_cast<Index>(kept.size()), 0);
+    for (Index i = 0; i < A.get_number(); ++i) {
+        for (std::size_t c = 0; c < kept.size(); ++c) {
+            C[i][static_cast<Index>(c)] = A[i][kept[c]];
+        }
+    }
+    SolutionStructure t;
+    if (obtain_on_nonzero_columns(C, b, flag, threads, seconds, abandon, t) == 0) {
+        s.hilbert = VectorArray(0, n, 0);
+        s.minimal = VectorArray(0, n, 0);
+        s.algorithm = StructureAlgorithm::none;
+        return 0;
+    }
+    s.hilbert = widened(t.hilbert, kept, n);
+    std::size_t next = 0;
+    for (Index j = 0; j < n; ++j) {
+        if (next < kept.size() && kept[next] == j) {
+            ++next;
+            continue;
+        }
+        Vector unit(n, 0);
+        unit[j] = 1;
+        s.hilbert.insert(unit);
+    }
+    s.minimal = widened(t.minimal, kept, n);
+    s.algorithm = t.algorithm;
+    return 1;
+}
+
+namespace {
+
+int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, int threads,
+                              StructureSeconds seconds, const StructureAbandon& abandon,
+                              SolutionStructure& s) {
     const Clock::time_point start = Clock::now();
     threads = std::max(1, threads);
     const int helper_threads = std::min(threads, kHelperThreads);
@@ -215,3 +293,5 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     return solution_structure(A, b, flag, helper_threads, remaining(seconds.helper, start), abandon,
                               s);
 }
+
+}  // namespace
