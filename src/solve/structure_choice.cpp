@@ -289,7 +289,22 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     if (abandon.abandoned() || outcome == EngineOutcome::stopped || sources == Sources::engine) {
         return 0;
     }
-    // Numbers beyond the engine's range, or its memory ceiling: Normaliz computes exactly.
+    // Numbers beyond the engine's range, or its memory ceiling: Normaliz computes exactly. On
+    // large coefficients its triangulation starts at once, the dual algorithm beside it (on
+    // 3 x 6 systems without solution: 0.02 s, where the dual one alone first took 0.25 s).
+    if (beside_algorithm != likelier) {
+        const std::vector<StagedRun> staged{
+            {beside_algorithm, 1, 0},
+            {StructureAlgorithm::dual, std::max(1, helper_threads - 1), 0}};
+        if (run_structure_helpers(A, b, flag, staged, remaining(seconds.helper, start), abandon,
+                                  s) == HelperOutcome::done) {
+            return 1;
+        }
+        s.hilbert = VectorArray(0, A.get_size(), 0);
+        s.minimal = VectorArray(0, A.get_size(), 0);
+        s.algorithm = StructureAlgorithm::none;
+        return 0;
+    }
     return solution_structure(A, b, flag, helper_threads, remaining(seconds.helper, start), abandon,
                               s);
 }
