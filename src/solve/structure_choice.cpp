@@ -104,13 +104,13 @@ bool has_large_coefficient(const VectorArray& A) {
 }
 
 // The helper's algorithm beside the engine: the likelier one on bounded systems, a
-// triangulation (or Normaliz's own choice for b != 0) on large coefficients; `dual` for none.
-StructureAlgorithm helper_beside_engine(const VectorArray& A, int flag,
-                                        StructureAlgorithm likelier) {
+// triangulation on large coefficients (Normaliz's own choice there can enumerate the lattice
+// points of an unbounded polyhedron's projections for minutes); `dual` for none.
+StructureAlgorithm helper_beside_engine(const VectorArray& A, StructureAlgorithm likelier) {
     if (likelier != StructureAlgorithm::dual || !has_large_coefficient(A)) {
         return likelier;
     }
-    return flag != 0 ? StructureAlgorithm::library : StructureAlgorithm::primal;
+    return StructureAlgorithm::primal;
 }
 
 double remaining(double seconds, Clock::time_point start) {
@@ -223,7 +223,7 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size() && sources == Sources::both) {
         return solution_structure(A, b, flag, helper_threads, seconds.helper, abandon, s);
     }
-    const StructureAlgorithm beside_algorithm = helper_beside_engine(A, flag, likelier);
+    const StructureAlgorithm beside_algorithm = helper_beside_engine(A, likelier);
     const bool beside =
         beside_algorithm != StructureAlgorithm::dual && threads > 1 && sources == Sources::both;
 
