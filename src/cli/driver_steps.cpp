@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 
 #include "engine/infeasibility.h"
 #include "engine/placement.h"
+#include "engine/unit_row.h"
 #include "inpout.h"
 #include "numeric/checked_arithmetic.h"
 #include "solve/structure_race.h"
@@ -138,6 +140,15 @@ bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector&
 
 SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
                            const SearchOptions& options, std::list<_4ti2_::Vector>& solutions) {
+    // x1 + ... + xn = 1 and 1 0 ... 0 = 1 with many unknowns: no lattice, no structure of n^2
+    // entries.
+    std::uint64_t hsize = 0;
+    if (flag != 0 && unit_row_answer(A, b, solutions, hsize)) {
+        for (std::uint64_t line = 0; options.hsize_output != nullptr && line < hsize; ++line) {
+            *options.hsize_output << "Hsize 1\n";
+        }
+        return SearchStatus::Solved;
+    }
     const StructureSeconds seconds = structure_seconds(A, b);
     if (seconds.helper <= 0) {
         return fibre_solve(A, b, flag, nullptr, nullptr, solutions, options);
