@@ -113,6 +113,21 @@ StructureAlgorithm helper_beside_engine(const VectorArray& A, StructureAlgorithm
     return StructureAlgorithm::primal;
 }
 
+// The helper's triangulation of A x = b and its dual algorithm side by side (the latter on
+// the threads left), the first structure winning, as solution_structure answers.
+int triangulation_and_dual(const VectorArray& A, const Vector& b, int flag, int threads,
+                           double seconds, const StructureAbandon& abandon, SolutionStructure& s) {
+    const std::vector<StagedRun> staged{{StructureAlgorithm::primal, 1, 0},
+                                        {StructureAlgorithm::dual, std::max(1, threads - 1), 0}};
+    if (run_structure_helpers(A, b, flag, staged, seconds, abandon, s) == HelperOutcome::done) {
+        return 1;
+    }
+    s.hilbert = VectorArray(0, A.get_size(), 0);
+    s.minimal = VectorArray(0, A.get_size(), 0);
+    s.algorithm = StructureAlgorithm::none;
+    return 0;
+}
+
 double remaining(double seconds, Clock::time_point start) {
     if (seconds <= 0) {
         return 0;
@@ -224,6 +239,10 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         return solution_structure(A, b, flag, helper_threads, seconds.helper, abandon, s);
     }
     const StructureAlgorithm beside_algorithm = helper_beside_engine(A, likelier);
+    if (beside_algorithm != likelier && threads == 1 && sources == Sources::both) {
+        // One processor: the engine on large coefficients would take it from the helper.
+        return triangulation_and_dual(A, b, flag, 1, seconds.helper, abandon, s);
+    }
     const bool beside =
         beside_algorithm != StructureAlgorithm::dual && threads > 1 && sources == Sources::both;
 
@@ -293,17 +312,8 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     // large coefficients its triangulation starts at once, the dual algorithm beside it (on
     // 3 x 6 systems without solution: 0.02 s, where the dual one alone first took 0.25 s).
     if (beside_algorithm != likelier) {
-        const std::vector<StagedRun> staged{
-            {beside_algorithm, 1, 0},
-            {StructureAlgorithm::dual, std::max(1, helper_threads - 1), 0}};
-        if (run_structure_helpers(A, b, flag, staged, remaining(seconds.helper, start), abandon,
-                                  s) == HelperOutcome::done) {
-            return 1;
-        }
-        s.hilbert = VectorArray(0, A.get_size(), 0);
-        s.minimal = VectorArray(0, A.get_size(), 0);
-        s.algorithm = StructureAlgorithm::none;
-        return 0;
+        return triangulation_and_dual(A, b, flag, helper_threads, remaining(seconds.helper, start),
+                                      abandon, s);
     }
     return solution_structure(A, b, flag, helper_threads, remaining(seconds.helper, start), abandon,
                               s);
