@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hilbert/engine_structure.h"
+#include "hilbert/line_structure.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "structure/structure_check.h"
@@ -225,6 +226,14 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
                               StructureSeconds seconds, const StructureAbandon& abandon,
                               SolutionStructure& s) {
     const Clock::time_point start = Clock::now();
+    // A kernel of rank one at most: its line answers at once, whatever the coefficients.
+    if (allowed_sources() != Sources::normaliz && line_structure(A, b, flag, s) != 0) {
+        const std::string fault = structure_fault(A, b, flag, s);
+        if (fault.empty()) {
+            return 1;
+        }
+        progress_structure_rejected();
+    }
     threads = std::max(1, threads);
     const int helper_threads = std::min(threads, kHelperThreads);
     const Sources sources = allowed_sources();
