@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -92,6 +94,8 @@ void audit(const VectorArray& A, const Vector& b, int flag, int threads,
 // algorithm can take minutes and a triangulation of the same cone a moment (563042693 436954
 // -1 2 0 0, 1 -662284 0 -1 359853 0: 60 elements, dual more than 20 s, primal 0.03 s).
 constexpr long kLargeCoefficient = 1L << 16;
+// How long the engine runs alone there before the helper joins it.
+constexpr std::chrono::milliseconds kBesideDelay{50};
 
 bool has_large_coefficient(const VectorArray& A) {
     for (Index i = 0; i < A.get_number(); ++i) {
@@ -114,12 +118,17 @@ StructureAlgorithm helper_beside_engine(const VectorArray& A, StructureAlgorithm
     return StructureAlgorithm::primal;
 }
 
-// The helper's triangulation of A x = b and its dual algorithm side by side (the latter on
-// the threads left), the first structure winning, as solution_structure answers.
+// The helper's triangulation of A x = b, its dual algorithm (on the threads left) and for
+// b != 0 Normaliz's own choice side by side, the first structure winning.
 int triangulation_and_dual(const VectorArray& A, const Vector& b, int flag, int threads,
                            double seconds, const StructureAbandon& abandon, SolutionStructure& s) {
-    const std::vector<StagedRun> staged{{StructureAlgorithm::primal, 1, 0},
-                                        {StructureAlgorithm::dual, std::max(1, threads - 1), 0}};
+    std::vector<StagedRun> staged{{StructureAlgorithm::primal, 1, 0},
+                                  {StructureAlgorithm::dual, std::max(1, threads - 1), 0}};
+    if (flag != 0) {
+        // Normaliz's own choice as well: its projection can answer where both others throw
+        // (309265109 1 0 -879094673 18563748 = -1758189343, ...).
+        staged.push_back({StructureAlgorithm::library, 1, 0});
+    }
     if (run_structure_helpers(A, b, flag, staged, seconds, abandon, s) == HelperOutcome::done) {
         return 1;
     }
@@ -259,12 +268,23 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     StructureAbandon helper_abandon;
     SolutionStructure helper_s;
     HelperOutcome helper_outcome = HelperOutcome::failed;
+    std::mutex ended_mutex;
+    std::condition_variable ended;
+    bool engine_ended = false;
     std::thread helper;
     if (beside) {
         try {
             helper = std::thread([&] {
                 helper_s.hilbert = VectorArray(0, A.get_size(), 0);
                 helper_s.minimal = VectorArray(0, A.get_size(), 0);
+                if (beside_algorithm != likelier) {
+                    // Most engines end at once on large coefficients, with the structure or
+                    // too large: the helper starts only on one that goes on.
+                    std::unique_lock<std::mutex> lock(ended_mutex);
+                    if (ended.wait_for(lock, kBesideDelay, [&] { return engine_ended; })) {
+                        return;
+                    }
+                }
                 helper_outcome = run_structure_helper(A, b, flag, beside_algorithm, 1,
                                                       seconds.helper, helper_abandon, helper_s);
                 helper_won.store(helper_outcome == HelperOutcome::done);
@@ -281,6 +301,11 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     options.memory_bytes = engine_memory_bytes();
     options.progress = true;
     EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+    {
+        const std::lock_guard<std::mutex> lock(ended_mutex);
+        engine_ended = true;
+    }
+    ended.notify_all();
     if (outcome == EngineOutcome::done) {
         // Believed only once checked, as every structure: a faulty one goes to the helper.
         const std::string fault = structure_fault(A, b, flag, s);
