@@ -17,12 +17,13 @@ double estimated_memory_bytes(const VectorArray& A, int flag) {
         }
         nonzero += i < A.get_number() ? 1 : 0;
     }
-    const double columns = A.get_size() + (flag != 0 ? 1 : 0);
+    // Zero columns are left out of every lattice and structure (their unknowns are free):
+    // only the others' count.
     const double tied = nonzero + (flag != 0 ? 1 : 0);
-    // The kernel has rank at least columns - m; its vectors have `columns` entries.
-    const double basis = std::max(columns - m, 0.0) * columns * entry;
+    // The kernel has rank at least tied - m; its vectors have `tied` entries.
     const double rank = std::max(tied - m, 0.0);
-    const double groebner = rank * rank / 16.0 * columns * entry;
+    const double basis = rank * tied * entry;
+    const double groebner = rank * rank / 16.0 * tied * entry;
     return basis + groebner;
 }
 

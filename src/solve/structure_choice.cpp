@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "hilbert/engine_structure.h"
+#include "hilbert/line_structure.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "structure/structure_check.h"
@@ -86,6 +90,54 @@ void audit(const VectorArray& A, const Vector& b, int flag, int threads,
     }
 }
 
+// Coefficients from this size on give the engine's elements large degrees, where its dual
+// algorithm can take minutes and a triangulation of the same cone a moment (563042693 436954
+// -1 2 0 0, 1 -662284 0 -1 359853 0: 60 elements, dual more than 20 s, primal 0.03 s).
+constexpr long kLargeCoefficient = 1L << 16;
+// How long the engine runs alone there before the helper joins it.
+constexpr std::chrono::milliseconds kBesideDelay{50};
+
+bool has_large_coefficient(const VectorArray& A) {
+    for (Index i = 0; i < A.get_number(); ++i) {
+        for (Index j = 0; j < A.get_size(); ++j) {
+            if (A[i][j] >= kLargeCoefficient || A[i][j] <= -kLargeCoefficient) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The helper's algorithm beside the engine: the likelier one on bounded systems, a
+// triangulation on large coefficients (Normaliz's own choice there can enumerate the lattice
+// points of an unbounded polyhedron's projections for minutes); `dual` for none.
+StructureAlgorithm helper_beside_engine(const VectorArray& A, StructureAlgorithm likelier) {
+    if (likelier != StructureAlgorithm::dual || !has_large_coefficient(A)) {
+        return likelier;
+    }
+    return StructureAlgorithm::primal;
+}
+
+// The helper's triangulation of A x = b, its dual algorithm (on the threads left) and for
+// b != 0 Normaliz's own choice side by side, the first structure winning.
+int triangulation_and_dual(const VectorArray& A, const Vector& b, int flag, int threads,
+                           double seconds, const StructureAbandon& abandon, SolutionStructure& s) {
+    std::vector<StagedRun> staged{{StructureAlgorithm::primal, 1, 0},
+                                  {StructureAlgorithm::dual, std::max(1, threads - 1), 0}};
+    if (flag != 0) {
+        // Normaliz's own choice as well: its projection can answer where both others throw
+        // (309265109 1 0 -879094673 18563748 = -1758189343, ...).
+        staged.push_back({StructureAlgorithm::library, 1, 0});
+    }
+    if (run_structure_helpers(A, b, flag, staged, seconds, abandon, s) == HelperOutcome::done) {
+        return 1;
+    }
+    s.hilbert = VectorArray(0, A.get_size(), 0);
+    s.minimal = VectorArray(0, A.get_size(), 0);
+    s.algorithm = StructureAlgorithm::none;
+    return 0;
+}
+
 double remaining(double seconds, Clock::time_point start) {
     if (seconds <= 0) {
         return 0;
@@ -114,10 +166,95 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     return obtain_structure(A, b, flag, threads, seconds, kept, s);
 }
 
+namespace {
+
+int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, int threads,
+                              StructureSeconds seconds, const StructureAbandon& abandon,
+                              SolutionStructure& s);
+
+// The columns of A that are not zero.
+std::vector<Index> nonzero_columns(const VectorArray& A) {
+    std::vector<Index> kept;
+    for (Index j = 0; j < A.get_size(); ++j) {
+        Index i = 0;
+        while (i < A.get_number() && A[i][j] == 0) {
+            ++i;
+        }
+        if (i < A.get_number()) {
+            kept.push_back(j);
+        }
+    }
+    return kept;
+}
+
+// The rows of `rows` (columns `kept` of a system of n unknowns) with zeros in the others.
+VectorArray widened(const VectorArray& rows, const std::vector<Index>& kept, Index n) {
+    VectorArray out(rows.get_number(), n, 0);
+    for (Index r = 0; r < rows.get_number(); ++r) {
+        for (std::size_t c = 0; c < kept.size(); ++c) {
+            out[r][kept[c]] = rows[r][static_cast<Index>(c)];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads,
                      StructureSeconds seconds, const StructureAbandon& abandon,
                      SolutionStructure& s) {
+    // An unknown whose column is zero is free: its unit vector is an element of the Hilbert
+    // basis, and no other element nor minimal solution has it. The rest is the structure of
+    // the other columns (whose rows may then bound every unknown, as Normaliz's own choice
+    // needs: 2 2 3 0 66462910 0 = 66462918 in 0.01 s instead of minutes).
+    const std::vector<Index> kept = nonzero_columns(A);
+    const Index n = A.get_size();
+    if (kept.empty() || static_cast<Index>(kept.size()) == n) {
+        return obtain_on_nonzero_columns(A, b, flag, threads, seconds, abandon, s);
+    }
+    VectorArray C(A.get_number(), static_cast<Index>(kept.size()), 0);
+    for (Index i = 0; i < A.get_number(); ++i) {
+        for (std::size_t c = 0; c < kept.size(); ++c) {
+            C[i][static_cast<Index>(c)] = A[i][kept[c]];
+        }
+    }
+    SolutionStructure t;
+    if (obtain_on_nonzero_columns(C, b, flag, threads, seconds, abandon, t) == 0) {
+        s.hilbert = VectorArray(0, n, 0);
+        s.minimal = VectorArray(0, n, 0);
+        s.algorithm = StructureAlgorithm::none;
+        return 0;
+    }
+    s.hilbert = widened(t.hilbert, kept, n);
+    std::size_t next = 0;
+    for (Index j = 0; j < n; ++j) {
+        if (next < kept.size() && kept[next] == j) {
+            ++next;
+            continue;
+        }
+        Vector unit(n, 0);
+        unit[j] = 1;
+        s.hilbert.insert(unit);
+    }
+    s.minimal = widened(t.minimal, kept, n);
+    s.algorithm = t.algorithm;
+    return 1;
+}
+
+namespace {
+
+int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, int threads,
+                              StructureSeconds seconds, const StructureAbandon& abandon,
+                              SolutionStructure& s) {
     const Clock::time_point start = Clock::now();
+    // A kernel of rank one at most: its line answers at once, whatever the coefficients.
+    if (allowed_sources() != Sources::normaliz && line_structure(A, b, flag, s) != 0) {
+        const std::string fault = structure_fault(A, b, flag, s);
+        if (fault.empty()) {
+            return 1;
+        }
+        progress_structure_rejected();
+    }
     threads = std::max(1, threads);
     const int helper_threads = std::min(threads, kHelperThreads);
     const Sources sources = allowed_sources();
@@ -131,20 +268,37 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     if (bounded && threads == 1 && 2 * A.get_number() >= A.get_size() && sources == Sources::both) {
         return solution_structure(A, b, flag, helper_threads, seconds.helper, abandon, s);
     }
-    const bool beside = bounded && threads > 1 && sources == Sources::both;
+    const StructureAlgorithm beside_algorithm = helper_beside_engine(A, likelier);
+    if (beside_algorithm != likelier && threads == 1 && sources == Sources::both) {
+        // One processor: the engine on large coefficients would take it from the helper.
+        return triangulation_and_dual(A, b, flag, 1, seconds.helper, abandon, s);
+    }
+    const bool beside =
+        beside_algorithm != StructureAlgorithm::dual && threads > 1 && sources == Sources::both;
 
     std::atomic<bool> helper_won{false};
     StructureAbandon helper_abandon;
     SolutionStructure helper_s;
     HelperOutcome helper_outcome = HelperOutcome::failed;
+    std::mutex ended_mutex;
+    std::condition_variable ended;
+    bool engine_ended = false;
     std::thread helper;
     if (beside) {
         try {
             helper = std::thread([&] {
                 helper_s.hilbert = VectorArray(0, A.get_size(), 0);
                 helper_s.minimal = VectorArray(0, A.get_size(), 0);
-                helper_outcome = run_structure_helper(A, b, flag, likelier, 1, seconds.helper,
-                                                      helper_abandon, helper_s);
+                if (beside_algorithm != likelier) {
+                    // Most engines end at once on large coefficients, with the structure or
+                    // too large: the helper starts only on one that goes on.
+                    std::unique_lock<std::mutex> lock(ended_mutex);
+                    if (ended.wait_for(lock, kBesideDelay, [&] { return engine_ended; })) {
+                        return;
+                    }
+                }
+                helper_outcome = run_structure_helper(A, b, flag, beside_algorithm, 1,
+                                                      seconds.helper, helper_abandon, helper_s);
                 helper_won.store(helper_outcome == HelperOutcome::done);
             });
         } catch (const std::system_error&) {
@@ -159,6 +313,11 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     options.memory_bytes = engine_memory_bytes();
     options.progress = true;
     EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+    {
+        const std::lock_guard<std::mutex> lock(ended_mutex);
+        engine_ended = true;
+    }
+    ended.notify_all();
     if (outcome == EngineOutcome::done) {
         // Believed only once checked, as every structure: a faulty one goes to the helper.
         const std::string fault = structure_fault(A, b, flag, s);
@@ -170,7 +329,9 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
         }
     }
     if (helper.joinable()) {
-        if (outcome == EngineOutcome::done || abandon.abandoned()) {
+        // The helper chosen for large coefficients alone gives way, once the engine has
+        // failed, to the helper's own pair of algorithms below.
+        if (outcome == EngineOutcome::done || abandon.abandoned() || beside_algorithm != likelier) {
             helper_abandon.abandon();
         }
         helper.join();
@@ -188,7 +349,15 @@ int obtain_structure(const VectorArray& A, const Vector& b, int flag, int thread
     if (abandon.abandoned() || outcome == EngineOutcome::stopped || sources == Sources::engine) {
         return 0;
     }
-    // Numbers beyond the engine's range, or its memory ceiling: Normaliz computes exactly.
+    // Numbers beyond the engine's range, or its memory ceiling: Normaliz computes exactly. On
+    // large coefficients its triangulation starts at once, the dual algorithm beside it (on
+    // 3 x 6 systems without solution: 0.02 s, where the dual one alone first took 0.25 s).
+    if (beside_algorithm != likelier) {
+        return triangulation_and_dual(A, b, flag, helper_threads, remaining(seconds.helper, start),
+                                      abandon, s);
+    }
     return solution_structure(A, b, flag, helper_threads, remaining(seconds.helper, start), abandon,
                               s);
 }
+
+}  // namespace

@@ -1,9 +1,11 @@
 #include "solve/system_search.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/infeasibility.h"
 #include "engine/placement.h"
+#include "engine/unit_row.h"
 #include "numeric/checked_arithmetic.h"
 #include "solve/structure_race.h"
 
@@ -81,6 +83,15 @@ SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
                            StructureAbandon* abandon, AnswerAlgorithm* algorithm) {
     if (algorithm != nullptr) {
         *algorithm = AnswerAlgorithm{};
+    }
+    // x1 + ... + xn = 1 and 1 0 ... 0 = 1 with many unknowns: no lattice, no structure of n^2
+    // entries.
+    std::uint64_t hsize = 0;
+    if (flag != 0 && unit_row_answer(A, b, solutions, hsize)) {
+        for (std::uint64_t line = 0; options.hsize_output != nullptr && line < hsize; ++line) {
+            *options.hsize_output << "Hsize 1\n";
+        }
+        return SearchStatus::Solved;
     }
     const StructureSeconds seconds = structure_seconds(A, b);
     if (seconds.helper <= 0) {

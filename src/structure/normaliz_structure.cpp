@@ -57,7 +57,9 @@ bool trusted_for_primal(Cone& cone, bool inhomogeneous) {
         return true;
     }
     const BigRows internal = cone.getSublattice().to_sublattice(ambient).get_elements();
-    return primal_algorithm_trusted(internal, dim);
+    // Hadamard's bound can exceed the largest simplex by far (large coefficients beside small
+    // ones): with few generators, every simplex's volume is computed.
+    return primal_algorithm_trusted(internal, dim) || every_simplex_volume_bounded(internal, dim);
 }
 
 // The first n entries of each row.

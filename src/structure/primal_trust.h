@@ -35,4 +35,12 @@ mpz_class squared_simplex_volume_bound(const std::vector<std::vector<mpz_class>>
 bool primal_algorithm_trusted(const std::vector<std::vector<mpz_class>>& generators,
                               std::size_t dim);
 
+// True when every simplex spanned by `dim` of `generators`, each given by its `dim` coordinates
+// in a basis of the lattice, has volume (the absolute value of their determinant) at most
+// kPostponedSimplexVolume, found by computing every such determinant exactly; false as well
+// when there are more than kTrustedSubsets of them to compute.
+constexpr std::size_t kTrustedSubsets = 20000;
+bool every_simplex_volume_bounded(const std::vector<std::vector<mpz_class>>& generators,
+                                  std::size_t dim);
+
 #endif

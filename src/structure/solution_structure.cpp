@@ -56,11 +56,13 @@ bool rows_bound_every_unknown(const VectorArray& A) {
     std::vector<bool> bounded(static_cast<std::size_t>(A.get_size()), false);
     for (Index i = 0; i < A.get_number(); ++i) {
         bool nonnegative = true;
+        bool nonpositive = true;
         for (Index j = 0; j < A.get_size(); ++j) {
             nonnegative = nonnegative && A[i][j] >= 0;
+            nonpositive = nonpositive && A[i][j] <= 0;
         }
-        for (Index j = 0; nonnegative && j < A.get_size(); ++j) {
-            if (A[i][j] > 0) {
+        for (Index j = 0; (nonnegative || nonpositive) && j < A.get_size(); ++j) {
+            if (A[i][j] != 0) {
                 bounded[static_cast<std::size_t>(j)] = true;
             }
         }

@@ -64,7 +64,7 @@ int solution_structure_by(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b,
                           SolutionStructure& s);
 
 // True when some rows show every solution of A x = b bounded: a row whose coefficients are all
-// >= 0 bounds each unknown with a positive coefficient in it.
+// >= 0, or all <= 0, bounds each unknown with a nonzero coefficient in it.
 bool rows_bound_every_unknown(const _4ti2_::VectorArray& A);
 
 // The algorithm of Normaliz likelier to be fast on A x = b: its primal one (flag 0) or its own

@@ -99,6 +99,13 @@ const TrustCase kTrust[] = {
     // x1 + x2 + x3 + x4 = 10^6 x5: the simplex of the four rays has volume 10^18, above the
     // raised bound, so that no bound can keep it below.
     {"HugeSimplex", {{1, 1, 1, 1, -1000000}}, {0}, false, false},
+    // Rays of norm up to 3.7 * 10^14, far above Hadamard's bound, yet the five simplices of
+    // four of them have volumes whose sum is about 10^6: each is computed.
+    {"LargeRaysSmallSimplices",
+     {{563042693, 436954, -1, 2, 0, 0}, {1, -662284, 0, -1, 359853, 0}},
+     {0, 0},
+     false,
+     true},
     // Rays of norm about 2^31 in both the ambient and the lattice's coordinates.
     {"LongRaysInBothCoordinates",
      {{2147483647, 2147483646, -1, 0, 0}, {0, 0, 2147483647, -2147483646, -1}},

@@ -380,3 +380,37 @@ TEST(StructureRace, OneWorkerWritesNothingOnStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BoundCase {
+    std::string name;
+    _4ti2_::VectorArray a;
+    bool bounded;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RowsBound : public testing::TestWithParam<BoundCase> {};
+
+// A row of one sign, either sign, bounds the unknowns of its nonzero coefficients.
+TEST_P(RowsBound, EveryUnknown) {
+    EXPECT_EQ(rows_bound_every_unknown(GetParam().a), GetParam().bounded);
+}
+
+const BoundCase kBounds[] = {
+    {"Nonnegative", mat({{1, 2, 0}, {0, 0, 3}}), true},
+    {"Nonpositive", mat({{-191774790, 0, -743829, 0}, {0, -179502174, 0, -2}}), true},
+    {"MixedSigns", mat({{1, -1}}), false},
+    {"ZeroColumn", mat({{2, 2, 3, 0}}), false},
+    {"OneSignMissesAColumn", mat({{-1, -1, 0}, {1, -1, 1}}), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Systems, RowsBound, testing::ValuesIn(kBounds),
+                         [](const testing::TestParamInfo<BoundCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace

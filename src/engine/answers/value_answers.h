@@ -10,6 +10,7 @@
 #include "groebner/Vector.h"
 
 #include "engine/answers/homogeneous_source.h"
+#include "engine/answers/lattice_source.h"
 #include "engine/answers/normal_form_source.h"
 #include "engine/answers/reference_source.h"
 #include "engine/answers/structure_source.h"
@@ -66,9 +67,9 @@ class AnswerList {
     std::tuple<Sources...> sources_;
 };
 
-// The search's sources: the structure, the cached homogeneous answers, normal forms, and the
-// finder for whatever the others pass.
-using ValueAnswers =
-    AnswerList<StructureSource, HomogeneousSource, NormalFormSource, ReferenceSource>;
+// The search's sources: the lattice's jumps, the structure, the cached homogeneous answers,
+// normal forms, and the finder for whatever the others pass.
+using ValueAnswers = AnswerList<LatticeSource, StructureSource, HomogeneousSource, NormalFormSource,
+                                ReferenceSource>;
 
 #endif
