@@ -42,6 +42,7 @@
 #include "fourti2/fourti2_call.h"
 #include "inpout.h"
 #include "parallel/task_scheduler.h"
+#include "runtime/line_counter.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/standard_descriptors.h"
 #include "runtime/write_all.h"
@@ -78,25 +79,6 @@ extern "C" void child_exit() {
 void child_out_of_memory() {
     _exit(kChildMemory);
 }
-
-// Counts the lines written to it: the "Hsize 1" lines of the search.
-class LineCounter : public std::streambuf {
-   public:
-    long long lines() const {
-        return lines_;
-    }
-
-   protected:
-    int_type overflow(int_type c) override {
-        if (c == '\n') {
-            ++lines_;
-        }
-        return traits_type::not_eof(c);
-    }
-
-   private:
-    long long lines_ = 0;
-};
 
 // The driver's 64-bit search in the child, as far as it gets an answer: the minimal solutions
 // appended to `solutions`, the "Hsize 1" lines counted; ends the child when there is none.
@@ -161,7 +143,8 @@ SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int wor
     } catch (const std::system_error&) {
         _exit(kChildMemory);  // a thread that could not start where nothing ran in its place
     }
-    std::vector<std::int64_t> words = {status == SearchStatus::Solved ? 1 : 0, counter.lines(),
+    std::vector<std::int64_t> words = {status == SearchStatus::Solved ? 1 : 0,
+                                       static_cast<std::int64_t>(counter.lines()),
                                        static_cast<std::int64_t>(solutions.size())};
     for (const _4ti2_::Vector& x : solutions) {
         for (_4ti2_::Index j = 0; j < x.get_size(); ++j) {

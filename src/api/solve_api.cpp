@@ -21,6 +21,7 @@
 #include "fourti2/arithmetic_overflow.h"
 #include "fourti2/fourti2_call.h"
 #include "parallel/task_scheduler.h"
+#include "runtime/line_counter.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "solve/system_search.h"
@@ -135,25 +136,6 @@ class QuietOutput {
     }
 
     int terminal_output_ = GLP_OFF;
-};
-
-// Counts the lines written to it: the "Hsize 1" lines of the search.
-class LineCounter : public std::streambuf {
-   public:
-    std::uint64_t lines() const {
-        return lines_;
-    }
-
-   protected:
-    int_type overflow(int_type c) override {
-        if (c == '\n') {
-            ++lines_;
-        }
-        return traits_type::not_eof(c);
-    }
-
-   private:
-    std::uint64_t lines_ = 0;
 };
 
 // `seconds` (>= 0) on the clock, at most kLongestSeconds.

@@ -8,6 +8,7 @@
 
 #include "numeric/checked_arithmetic.h"
 #include "numeric/exact_simplex.h"
+#include "numeric/integer_lattice.h"
 
 using _4ti2_::Index;
 using _4ti2_::Size;
@@ -161,14 +162,6 @@ class BigMatrix {
     Size columns_;
     std::vector<__mpz_struct> entries_;
 };
-
-void set_big(mpz_ptr z, const IntegerType& v) {
-#if defined(_4ti2_GMP_)
-    mpz_set(z, v.get_mpz_t());
-#else
-    mpz_set_si(z, static_cast<long>(v));
-#endif
-}
 
 // True when A x = b has no integer solution at all, signs aside: column operations that keep
 // the column lattice bring A to echelon form, and b is then solved for row by row, exactly.

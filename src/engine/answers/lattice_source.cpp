@@ -75,20 +75,7 @@ Reply LatticeSource::answer(IntegerType& k, IntegerType end, Vector& /*x*/) {
     if (next == k) {
         return Reply::Pass;
     }
-    audit_skipped(k, next);
+    q_.audit_skipped(k, next);
     k = next;
     return Reply::Moved;
-}
-
-// In audit mode: the finder must reject every value from `from` to before `to`.
-void LatticeSource::audit_skipped(IntegerType from, IntegerType to) {
-    if (!q_.run.options->audit) {
-        return;
-    }
-    for (IntegerType k = from; k < to; ++k) {
-        Vector x_ref;
-        if (q_.reference(k, x_ref)) {
-            audit_failure(q_.run, "valor saltado con solucion");
-        }
-    }
 }

@@ -31,8 +31,6 @@ class LatticeSource : public AnswerSource {
     Reply answer(IntegerType& k, IntegerType end, _4ti2_::Vector& x);
 
    private:
-    void audit_skipped(IntegerType from, IntegerType to);
-
     int asked_ = 0;
     bool computed_ = false;
     bool known_ = false;

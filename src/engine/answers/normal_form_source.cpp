@@ -163,7 +163,7 @@ Reply NormalFormSource::answer(IntegerType& k, IntegerType end, Vector& x) {
     if (q_.homogeneous_value >= 0 && q_.homogeneous_value > k && q_.homogeneous_value < jump) {
         jump = q_.homogeneous_value;
     }
-    audit_skipped(k, jump);
+    q_.audit_skipped(k, jump);
     k = jump;
     if (k >= end || q_.homogeneous_at(k)) {
         return Reply::Moved;
@@ -207,17 +207,4 @@ Reply NormalFormSource::derived_answer(IntegerType k, Vector& x) {
         }
     }
     return q_.agreed(k, 1, y, x, "solucion de un sistema reducido distinta");
-}
-
-// In audit mode: the finder must reject every value from `from` to before `to`.
-void NormalFormSource::audit_skipped(IntegerType from, IntegerType to) {
-    if (!q_.run.options->audit) {
-        return;
-    }
-    for (IntegerType k = from; k < to; ++k) {
-        Vector x_ref;
-        if (q_.reference(k, x_ref)) {
-            audit_failure(q_.run, "valor saltado con solucion");
-        }
-    }
 }

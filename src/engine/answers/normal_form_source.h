@@ -22,7 +22,6 @@ class NormalFormSource : public AnswerSource {
    private:
     const FlatBasis* fibre_basis();
     Reply derived_answer(IntegerType k, _4ti2_::Vector& x);
-    void audit_skipped(IntegerType from, IntegerType to);
 
     // The basis of the fibres of unknown i, taken from the run's cache on first use.
     std::shared_ptr<const FlatBasis> basis_;

@@ -103,6 +103,18 @@ bool ValueQuestion::reference(IntegerType k, Vector& x) {
     return solXIdeal(reduced_A.matrix(), rhs, flag, x) != 0;
 }
 
+void ValueQuestion::audit_skipped(IntegerType from, IntegerType to) {
+    if (!run.options->audit) {
+        return;
+    }
+    for (IntegerType k = from; k < to; ++k) {
+        Vector x_ref;
+        if (reference(k, x_ref)) {
+            audit_failure(run, "valor saltado con solucion");
+        }
+    }
+}
+
 Reply ValueQuestion::agreed(IntegerType k, int found, const Vector& y, Vector& x,
                             const char* what) {
     if (run.options->audit) {

@@ -139,6 +139,9 @@ struct ValueQuestion {
     }
     // The finder's own answer for value k.
     bool reference(IntegerType k, _4ti2_::Vector& x);
+    // In audit mode: the finder must reject every value from `from` to before `to`, values a
+    // source skipped as having no solution.
+    void audit_skipped(IntegerType from, IntegerType to);
     // The reply for a source's answer at k (found: 1 with y, or 0), y moved into x when found;
     // in audit mode the finder must agree, else `what` is reported.
     Reply agreed(IntegerType k, int found, const _4ti2_::Vector& y, _4ti2_::Vector& x,
