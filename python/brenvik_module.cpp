@@ -42,6 +42,7 @@
 #include "fourti2/fourti2_call.h"
 #include "inpout.h"
 #include "parallel/task_scheduler.h"
+#include "runtime/gmp_memory.h"
 #include "runtime/line_counter.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/standard_descriptors.h"
@@ -128,6 +129,7 @@ SearchStatus search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag, int wor
     std::atexit(child_exit);
     keep_memory_ceiling(physical_memory_bytes());
     std::set_new_handler(child_out_of_memory);
+    route_gmp_memory(child_out_of_memory);
 
     std::list<_4ti2_::Vector> solutions;
     SearchStatus status = SearchStatus::NoSolution;

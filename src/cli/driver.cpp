@@ -29,6 +29,7 @@
 #include "numeric/checked_arithmetic.h"
 #include "parallel/task_scheduler.h"
 #include "runtime/exact_redo.h"
+#include "runtime/gmp_memory.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "runtime/standard_descriptors.h"
@@ -112,39 +113,15 @@ void out_of_memory() {
     fatal_exit(kOutOfMemory);
 }
 
-#ifdef BRENVIK_EXACT
-// GMP's integers take their memory through these, so that running out of it ends the exact run
-// as it ends the 64-bit one, not by GMP's abort.
-void* gmp_allocate(std::size_t size) {
-    void* const p = std::malloc(size);
-    if (p == nullptr) {
-        out_of_memory();
-    }
-    return p;
-}
-
-void* gmp_reallocate(void* old, std::size_t /*old_size*/, std::size_t size) {
-    void* const p = std::realloc(old, size);
-    if (p == nullptr) {
-        out_of_memory();
-    }
-    return p;
-}
-
-void gmp_free(void* p, std::size_t /*size*/) {
-    std::free(p);
-}
-#endif
-
 // The run of run_driver once its standard streams are set up; what the computation throws
 // passes on.
 int run(int argc, char** argv) {
     hold_standard_descriptors();
     const double machine = physical_memory_bytes();
     keep_memory_ceiling(machine);
-#ifdef BRENVIK_EXACT
-    mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
-#endif
+    // GMP's integers (the exact build's, and the exact proofs' and lattices' of both) end a run
+    // that runs out of memory as the rest does, not by GMP's abort.
+    route_gmp_memory(out_of_memory);
 
     _4ti2_::VectorArray A;
     _4ti2_::Vector b;
