@@ -13,6 +13,7 @@
 #include "engine/answers/lattice_source.h"
 #include "engine/answers/normal_form_source.h"
 #include "engine/answers/reference_source.h"
+#include "engine/answers/sign_source.h"
 #include "engine/answers/structure_source.h"
 #include "engine/answers/value_question.h"
 
@@ -67,9 +68,9 @@ class AnswerList {
     std::tuple<Sources...> sources_;
 };
 
-// The search's sources: the lattice's jumps, the structure, the cached homogeneous answers,
-// normal forms, and the finder for whatever the others pass.
-using ValueAnswers = AnswerList<LatticeSource, StructureSource, HomogeneousSource, NormalFormSource,
-                                ReferenceSource>;
+// The search's sources: the jumps of the rows' signs and of the lattice, the structure, the
+// cached homogeneous answers, normal forms, and the finder for whatever the others pass.
+using ValueAnswers = AnswerList<SignSource, LatticeSource, StructureSource, HomogeneousSource,
+                                NormalFormSource, ReferenceSource>;
 
 #endif
