@@ -1,11 +1,11 @@
 #!/bin/sh
-# brenvik with BRENVIK_CHECKPOINT, the engine alone on one processor: stopped by SIGTERM once
-# its state file holds a completed cut, it ends with status 143 and one line, leaving the file;
+# brenvik with BRENVIK_CHECKPOINT, the engine alone on one processor: stopped by SIGNAL once
+# its state file holds a completed cut, it ends with STATUS and one line, leaving the file;
 # run again, it resumes and prints what an uninterrupted run prints, and removes the file. A
 # damaged state file is refused with a message and status 1.
-# Usage: interrupt.sh BINARY WORK_DIR
+# Usage: interrupt.sh BINARY WORK_DIR SIGNAL STATUS
 set -u
-binary=$1 work=$2
+binary=$1 work=$2 signal=$3 expected_status=$4
 rm -rf "$work" && mkdir -p "$work"
 cd "$work" || exit 1
 echo "1 2 3 4 5 -6 -7 -8 -9 -10 = 0, 9 -8 8 -7 6 -5 4 -3 2 -1 = 0." > system.eq
@@ -28,14 +28,14 @@ until grep -qs '^cuts [1-9]' state; do
     kill -0 "$pid" 2> /dev/null || fail "the run ended before its state file had a cut"
     sleep 0.01
 done
-kill -TERM "$pid"
+kill -"$signal" "$pid"
 wait "$pid"
 status=$?
 expected="Error: calculo interrumpido; su estado queda en state."
-[ "$status" = 143 ] || fail "status $status after SIGTERM, stderr: $(cat first.err)"
-[ ! -s first.out ] || fail "standard output after SIGTERM"
-[ "$(cat first.err)" = "$expected" ] || fail "stderr after SIGTERM: $(cat first.err)"
-[ -f state ] || fail "no state file after SIGTERM"
+[ "$status" = "$expected_status" ] || fail "status $status after SIG$signal: $(cat first.err)"
+[ ! -s first.out ] || fail "standard output after SIG$signal"
+[ "$(cat first.err)" = "$expected" ] || fail "stderr after SIG$signal: $(cat first.err)"
+[ -f state ] || fail "no state file after SIG$signal"
 cp state kept
 
 BRENVIK_CHECKPOINT=state taskset -c "$cpu" "$binary" system.eq > second.out 2> second.err
