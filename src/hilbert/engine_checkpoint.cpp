@@ -14,6 +14,7 @@ namespace {
 
 constexpr char kMagic[] = "brenvik-engine-state";
 constexpr int kVersion = 1;
+constexpr std::int64_t kEntryLimit = std::int64_t{1} << 62;
 
 // FNV-1a, 64 bits.
 std::uint64_t fnv(const char* data, std::size_t size) {
@@ -60,7 +61,8 @@ bool get_rows(std::istringstream& in, const char* name, std::size_t width, std::
     rows.assign(count, hilbert::Row(width));
     for (hilbert::Row& r : rows) {
         for (std::int64_t& e : r) {
-            if (!(in >> e)) {
+            // The engine's entries stay below 2^62 in absolute value.
+            if (!(in >> e) || e <= -kEntryLimit || e >= kEntryLimit) {
                 return false;
             }
         }
@@ -182,6 +184,14 @@ CheckpointProblem read_checkpoint(const std::string& text, const std::string& sy
     if (!get_rows(in, "lineality", width, width, s.lineality) ||
         !get_rows(in, "elements", width, text.size(), s.elements) || !(in >> std::ws).eof()) {
         return CheckpointProblem::damaged;
+    }
+    // The cut positions are nonnegative in every element.
+    for (const hilbert::Row& r : s.elements) {
+        for (std::size_t j = 0; j < cuts; ++j) {
+            if (r[j] < 0) {
+                return CheckpointProblem::damaged;
+            }
+        }
     }
     state = std::move(s);
     return CheckpointProblem::none;

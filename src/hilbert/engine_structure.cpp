@@ -115,6 +115,17 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
             if (p != CheckpointProblem::none) {
                 return failed(p);
             }
+            // Once the right-hand side's position is cut (always first), every entry there is
+            // 0 or 1.
+            if (inhomogeneous && resume.cuts > 0) {
+                bool truncated = resume.coordinate[0] == static_cast<int>(columns);
+                for (const hilbert::Row& x : resume.elements) {
+                    truncated = truncated && x[0] <= 1;
+                }
+                if (!truncated) {
+                    return failed(CheckpointProblem::damaged);
+                }
+            }
             resuming = true;
         }
     }

@@ -3,6 +3,7 @@
 // or version, is refused and left as it is.
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -283,4 +284,32 @@ TEST(Checkpoint, UnwritableFileEndsTheComputation) {
     EXPECT_EQ(problem, CheckpointProblem::unwritable);
 }
 
+// States whose checksum is right but whose content the engine could not go on from.
+TEST(Checkpoint, ImpossibleStatesAreRefused) {
+    const std::string system = checkpoint_system({{1, -1, 0}}, {}, 0, hilbert::CutOrder::given);
+    hilbert::DualState good;
+    good.cuts = 1;
+    good.coordinate = {0, 1, 2};
+    good.column_norm = {1, 1, 1};
+    good.lineality = {{0, 0, 1}};
+    good.elements = {{1, 1, 0}};
+    hilbert::DualState read_back;
+    ASSERT_EQ(read_checkpoint(checkpoint_text(system, good), system, 3, read_back),
+              CheckpointProblem::none);
+    EXPECT_EQ(read_back.elements, good.elements);
+    EXPECT_EQ(read_back.lineality, good.lineality);
+    std::vector<hilbert::DualState> bad(5, good);
+    bad[0].elements[0][0] = -1;                     // negative at a cut position
+    bad[1].coordinate = {0, 0, 2};                  // not a permutation
+    bad[2].elements[0][1] = std::int64_t{1} << 62;  // beyond the engine's entries
+    bad[3].cuts = 4;                                // more cuts than positions
+    bad[4].lineality[0][2] = INT64_MIN;             // beyond the engine's entries
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        EXPECT_EQ(read_checkpoint(checkpoint_text(system, bad[i]), system, 3, read_back),
+                  CheckpointProblem::damaged)
+            << "state " << i;
+    }
+    EXPECT_EQ(read_checkpoint(checkpoint_text(system, good), system, 4, read_back),
+              CheckpointProblem::damaged);
+}
 }  // namespace
