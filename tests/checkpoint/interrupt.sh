@@ -8,7 +8,7 @@ set -u
 binary=$1 work=$2 signal=$3 expected_status=$4
 rm -rf "$work" && mkdir -p "$work"
 cd "$work" || exit 1
-echo "1 2 3 4 5 -6 -7 -8 -9 -10 = 0, 9 -8 8 -7 6 -5 4 -3 2 -1 = 0." > system.eq
+echo "1 2 3 4 5 -6 -7 -8 -9 -9 = 0, 9 -9 8 -7 6 -5 4 -3 2 -1 = 0." > system.eq
 cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
 export BRENVIK_STRUCTURE=engine
 fail() {
@@ -58,7 +58,7 @@ expected="Error: el fichero de estado state no es valido."
 
 # Another system's state: refused.
 cp kept state
-echo "1 2 3 4 5 -6 -7 -8 -9 -10 = 0, 9 -8 8 -7 6 -5 4 -3 2 -2 = 0." > other.eq
+echo "1 2 3 4 5 -6 -7 -8 -9 -9 = 0, 9 -9 8 -7 6 -5 4 -3 2 -2 = 0." > other.eq
 BRENVIK_CHECKPOINT=state "$binary" other.eq > fourth.out 2> fourth.err
 status=$?
 expected="Error: el fichero de estado state no corresponde al sistema."
