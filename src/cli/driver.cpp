@@ -33,6 +33,8 @@
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "runtime/standard_descriptors.h"
+#include "runtime/write_all.h"
+#include "solve/structure_choice.h"
 
 namespace {
 
@@ -113,6 +115,59 @@ void out_of_memory() {
     fatal_exit(kOutOfMemory);
 }
 
+// With BRENVIK_CHECKPOINT set, SIGTERM and SIGINT end the run by status 128 + the signal with a
+// message on standard error: once the engine has saved its state where it runs, at once where
+// it does not.
+std::atomic<bool> interrupt_requested{false};
+std::atomic<int> interrupt_signal{0};
+std::atomic<int> engines_running{0};
+const char kInterrupted[] = "Error: calculo interrumpido.\n";
+// Set before the handlers are installed.
+std::string interrupted_with_state;
+
+[[noreturn]] void end_interrupted(const char* message, std::size_t length) {
+    progress_abandon();
+    static_cast<void>(write_all(STDERR_FILENO, message, length));
+    _exit(128 + interrupt_signal.load());
+}
+
+extern "C" void interrupt_handler(int signal) {
+    interrupt_signal.store(signal);
+    interrupt_requested.store(true);
+    if (engines_running.load() == 0) {
+        end_interrupted(kInterrupted, sizeof kInterrupted - 1);
+    }
+}
+
+void engine_interrupted() {
+    end_interrupted(interrupted_with_state.data(), interrupted_with_state.size());
+}
+
+void checkpoint_refused(const std::string& message) {
+    const std::string line = message + "\n";
+    fatal_exit(line.data(), line.size());
+}
+
+void keep_checkpoints() {
+    const char* const file = std::getenv("BRENVIK_CHECKPOINT");
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    interrupted_with_state =
+        std::string("Error: calculo interrumpido; su estado queda en ") + file + ".\n";
+    CheckpointControl control;
+    control.interrupt = &interrupt_requested;
+    control.running = &engines_running;
+    control.interrupted = engine_interrupted;
+    control.refused = checkpoint_refused;
+    set_checkpoint_control(control);
+    struct sigaction interrupt {};
+    interrupt.sa_handler = interrupt_handler;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGTERM, &interrupt, nullptr);
+    sigaction(SIGINT, &interrupt, nullptr);
+}
+
 // The run of run_driver once its standard streams are set up; what the computation throws
 // passes on.
 int run(int argc, char** argv) {
@@ -169,6 +224,7 @@ int run(int argc, char** argv) {
     sigemptyset(&fault.sa_mask);
     sigaction(SIGFPE, &fault, nullptr);
     std::atexit(exit_inside_4ti2);
+    keep_checkpoints();
 
     // A system proved to have no solution of the kind sought needs no memory: it ends as when
     // the particular-solution finder finds none.

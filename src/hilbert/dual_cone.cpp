@@ -290,6 +290,7 @@ class DualCone {
         }
         if ((options_.stop != nullptr && options_.stop->load()) ||
             (options_.also_stop != nullptr && options_.also_stop->load()) ||
+            (options_.interrupt != nullptr && options_.interrupt->load()) ||
             Clock::now() >= options_.deadline) {
             end(DualStatus::stopped);
             return true;
@@ -1005,7 +1006,39 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
     }
     cuts_ = static_cast<int>(width_);
     std::vector<Row> elements;
-    for (k_ = 0; k_ < cuts_; ++k_) {
+    k_ = 0;
+    const bool narrow = !std::is_same<T, std::int64_t>::value;
+    if (options_.resume != nullptr && options_.resume->narrow == narrow) {
+        const DualState& r = *options_.resume;
+        k_ = r.cuts;
+        elements = r.elements;
+        lineality_ = r.lineality;
+        coordinate_ = r.coordinate;
+        column_norm_ = r.column_norm;
+    }
+    // The state lent to on_cut and taken back.
+    auto saved = [&] {
+        if (!options_.on_cut) {
+            return true;
+        }
+        DualState state;
+        state.cuts = k_;
+        state.narrow = narrow;
+        state.elements = std::move(elements);
+        state.lineality = std::move(lineality_);
+        state.coordinate = std::move(coordinate_);
+        state.column_norm = std::move(column_norm_);
+        const bool go_on = options_.on_cut(state);
+        elements = std::move(state.elements);
+        lineality_ = std::move(state.lineality);
+        coordinate_ = std::move(state.coordinate);
+        column_norm_ = std::move(state.column_norm);
+        return go_on;
+    };
+    if (!saved()) {
+        return DualStatus::stopped;
+    }
+    for (; k_ < cuts_; ++k_) {
         const Clock::time_point started = Clock::now();
         const int q = choose_position(elements);
         swap_positions(elements, k_, q);
@@ -1016,6 +1049,12 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
             stats_->cut_seconds.push_back(
                 std::chrono::duration<double>(Clock::now() - started).count());
             stats_->cut_elements.push_back(elements.size());
+        }
+        ++k_;
+        const bool go_on = saved();
+        --k_;
+        if (!go_on) {
+            return DualStatus::stopped;
         }
     }
     assert(lineality_.empty());
@@ -1068,7 +1107,8 @@ DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, 
     if (width == 0) {
         return DualStatus::done;
     }
-    if (narrow_basis(basis)) {
+    const bool wide_state = options.resume != nullptr && !options.resume->narrow;
+    if (narrow_basis(basis) && !wide_state) {
         DualStats narrow_stats;
         DualCone<std::int32_t> narrow(width, truncation, options,
                                       stats != nullptr ? &narrow_stats : nullptr);
@@ -1080,7 +1120,12 @@ DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, 
             return status;
         }
     }
-    DualCone<std::int64_t> wide(width, truncation, options, stats);
+    // A narrow state is of no use on 64-bit entries.
+    DualOptions wide_options = options;
+    if (!wide_state) {
+        wide_options.resume = nullptr;
+    }
+    DualCone<std::int64_t> wide(width, truncation, wide_options, stats);
     return wide.run(basis, out);
 }
 

@@ -27,11 +27,24 @@ struct DualProgress {
     std::uint64_t candidates = 0;  // waiting in this cut
 };
 
+// The computation's state between two cuts: after `cuts` of them, on 32-bit entries (`narrow`)
+// or 64-bit ones. The elements cut so far, the lineality basis still to lift, and per position
+// its coordinate and the L1 norm of its column.
+struct DualState {
+    int cuts = 0;
+    bool narrow = false;
+    std::vector<Row> elements;
+    std::vector<Row> lineality;
+    std::vector<int> coordinate;
+    std::vector<std::int64_t> column_norm;
+};
+
 struct DualOptions {
     int threads = 1;
     // Polled between blocks of work; once true the computation ends as `stopped`.
     const std::atomic<bool>* stop = nullptr;
     const std::atomic<bool>* also_stop = nullptr;
+    const std::atomic<bool>* interrupt = nullptr;
     // Ends the computation as `stopped` once reached; the default never.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     // The bytes the elements and candidates may take; 0: no ceiling.
@@ -39,6 +52,12 @@ struct DualOptions {
     CutOrder order = CutOrder::fewest_pairs;
     // Called at most every few milliseconds while the cuts run; may be empty.
     std::function<void(const DualProgress&)> progress;
+    // Called before the first cut and after each completed one, from the thread that runs the
+    // cuts; false ends the computation as `stopped`. May be empty.
+    std::function<bool(const DualState&)> on_cut;
+    // A state that on_cut saw, of the same basis, truncation and order, to go on from; null:
+    // from the start. A narrow state that then overflows starts again from the basis.
+    const DualState* resume = nullptr;
 };
 
 // Counters of one computation, for the benchmark.

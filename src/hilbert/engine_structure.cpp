@@ -4,6 +4,9 @@
 #include <cassert>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "numeric/checked_arithmetic.h"
@@ -80,6 +83,54 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     if (!hilbert::integer_kernel(M, width, basis)) {
         return EngineOutcome::too_large;
     }
+    auto failed = [&](CheckpointProblem p) {
+        if (options.problem != nullptr) {
+            *options.problem = p;
+        }
+        return EngineOutcome::checkpoint_failed;
+    };
+    const bool keeping = !options.checkpoint.empty();
+    std::string system;
+    hilbert::DualState resume;
+    bool resuming = false;
+    if (keeping) {
+        std::vector<hilbert::Row> rows;
+        for (Index i = 0; i < A.get_number(); ++i) {
+            hilbert::Row row(static_cast<std::size_t>(n), 0);
+            for (std::size_t c = 0; c < columns; ++c) {
+                row[static_cast<std::size_t>(kept[c])] = M[static_cast<std::size_t>(i)][c];
+            }
+            rows.push_back(std::move(row));
+        }
+        hilbert::Row rhs;
+        for (Index i = 0; i < A.get_number() && inhomogeneous; ++i) {
+            rhs.push_back(-M[static_cast<std::size_t>(i)][columns]);
+        }
+        system = checkpoint_system(rows, rhs, flag, options.order);
+        std::ifstream in(options.checkpoint, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            const CheckpointProblem p = read_checkpoint(text.str(), system, width, resume);
+            if (p != CheckpointProblem::none) {
+                return failed(p);
+            }
+            // Once the right-hand side's position is cut (always first), every entry there is
+            // 0 or 1.
+            if (inhomogeneous && resume.cuts > 0) {
+                bool truncated = resume.coordinate[0] == static_cast<int>(columns);
+                for (const hilbert::Row& x : resume.elements) {
+                    truncated = truncated && x[0] <= 1;
+                }
+                if (!truncated) {
+                    return failed(CheckpointProblem::damaged);
+                }
+            }
+            resuming = true;
+        }
+    }
+    bool unwritable = false;
+    bool interrupted = false;
     hilbert::DualOptions dual;
     dual.threads = std::max(1, options.threads);
     dual.stop = options.stop;
@@ -97,6 +148,21 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
                                    static_cast<std::uint64_t>(p.cuts), p.elements, p.candidates);
         };
     }
+    if (resuming) {
+        dual.resume = &resume;
+    }
+    if (keeping) {
+        dual.on_cut = [&](const hilbert::DualState& state) {
+            if (!write_file_atomically(options.checkpoint, checkpoint_text(system, state))) {
+                unwritable = true;
+                return false;
+            }
+            interrupted = (options.interrupt != nullptr && options.interrupt->load()) ||
+                          state.cuts == options.interrupt_after_cuts;
+            return !interrupted;
+        };
+    }
+    dual.interrupt = options.interrupt;
     std::vector<hilbert::Row> elements;
     const hilbert::DualStatus status = hilbert::dual_hilbert_basis(
         basis, width, inhomogeneous ? static_cast<int>(columns) : -1, dual, elements, stats);
@@ -104,6 +170,13 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
         case hilbert::DualStatus::done:
             break;
         case hilbert::DualStatus::stopped:
+            if (unwritable) {
+                return failed(CheckpointProblem::unwritable);
+            }
+            if (keeping &&
+                (interrupted || (options.interrupt != nullptr && options.interrupt->load()))) {
+                return EngineOutcome::interrupted;
+            }
             return EngineOutcome::stopped;
         case hilbert::DualStatus::overflow:
             return EngineOutcome::too_large;
@@ -137,5 +210,9 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     s.hilbert = sorted_rows(hilbert_rows, n);
     s.minimal = sorted_rows(minimal_rows, n);
     s.algorithm = StructureAlgorithm::engine;
+    // Kept where an interruption is under way, which ends the run before it is used.
+    if (keeping && (options.interrupt == nullptr || !options.interrupt->load())) {
+        std::remove(options.checkpoint.c_str());
+    }
     return EngineOutcome::done;
 }

@@ -4,16 +4,26 @@
 // The solution structure computed in this process by the engine's dual algorithm.
 
 #include <atomic>
+#include <string>
 
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
 #include "hilbert/dual_cone.h"
+#include "hilbert/engine_checkpoint.h"
 #include "structure/solution_structure.h"
 
 // How one computation of the engine ended: with the structure, stopped (the stop flag or the
-// time limit), on an entry beyond 64 bits, or at its memory ceiling.
-enum class EngineOutcome { done, stopped, too_large, out_of_memory };
+// time limit), on an entry beyond 64 bits, at its memory ceiling, interrupted with its state
+// saved, or on a state file it could not use (the problem in EngineOptions::problem).
+enum class EngineOutcome {
+    done,
+    stopped,
+    too_large,
+    out_of_memory,
+    interrupted,
+    checkpoint_failed
+};
 
 struct EngineOptions {
     int threads = 1;
@@ -23,6 +33,18 @@ struct EngineOptions {
     double memory_bytes = 0;  // 0: no ceiling
     hilbert::CutOrder order = hilbert::CutOrder::fewest_pairs;
     bool progress = false;  // the cuts shown on the progress line
+    // The file that keeps the state before the first cut and after each completed one (written
+    // atomically); empty: none. A run that finds it resumes after its last cut, with the same
+    // structure as a run from the start; a file of another system, order or version, or a
+    // damaged one, is never resumed: `checkpoint_failed`. Removed once the structure is done.
+    std::string checkpoint;
+    // Once true, the computation ends as `interrupted` at the next safe point: the state of the
+    // last completed cut is in the file.
+    const std::atomic<bool>* interrupt = nullptr;
+    // For tests: `interrupted` once this many cuts are complete and saved; -1: never.
+    int interrupt_after_cuts = -1;
+    // Set on `checkpoint_failed`; may be null.
+    CheckpointProblem* problem = nullptr;
 };
 
 // The structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) as

@@ -54,6 +54,32 @@ Sources allowed_sources() {
     return Sources::both;
 }
 
+CheckpointControl checkpoint_control;
+
+// The file BRENVIK_CHECKPOINT names, where a control is set; else empty.
+std::string checkpoint_file() {
+    const char* const text = std::getenv("BRENVIK_CHECKPOINT");
+    if (checkpoint_control.interrupted == nullptr || text == nullptr) {
+        return {};
+    }
+    return text;
+}
+
+std::string checkpoint_message(const std::string& file, CheckpointProblem p) {
+    switch (p) {
+        case CheckpointProblem::version:
+            return "Error: el fichero de estado " + file + " es de otra version.";
+        case CheckpointProblem::other_system:
+            return "Error: el fichero de estado " + file + " no corresponde al sistema.";
+        case CheckpointProblem::unwritable:
+            return "Error: no se pudo escribir el fichero de estado " + file + ".";
+        case CheckpointProblem::damaged:
+        case CheckpointProblem::none:
+            break;
+    }
+    return "Error: el fichero de estado " + file + " no es valido.";
+}
+
 bool audit_requested() {
     const char* const text = std::getenv("BRENVIK_STRUCTURE_AUDIT");
     return text != nullptr && std::strcmp(text, "1") == 0;
@@ -158,6 +184,10 @@ void reject_structure(const SolutionStructure& s, const std::string& fault) {
         std::cerr << "auditoria: estructura de Normaliz rechazada: " << fault << "\n";
     }
     progress_structure_rejected();
+}
+
+void set_checkpoint_control(const CheckpointControl& control) {
+    checkpoint_control = control;
 }
 
 int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads,
@@ -312,7 +342,24 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     options.seconds = seconds.engine;
     options.memory_bytes = engine_memory_bytes();
     options.progress = true;
+    options.checkpoint = checkpoint_file();
+    CheckpointProblem problem = CheckpointProblem::none;
+    if (!options.checkpoint.empty()) {
+        options.interrupt = checkpoint_control.interrupt;
+        options.problem = &problem;
+        checkpoint_control.running->fetch_add(1);
+    }
     EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+    if (!options.checkpoint.empty()) {
+        // A signal from here on ends the run at once; one before is seen on the flag.
+        checkpoint_control.running->fetch_sub(1);
+        if (outcome == EngineOutcome::checkpoint_failed) {
+            checkpoint_control.refused(checkpoint_message(options.checkpoint, problem));
+        }
+        if (outcome == EngineOutcome::interrupted || checkpoint_control.interrupt->load()) {
+            checkpoint_control.interrupted();
+        }
+    }
     {
         const std::lock_guard<std::mutex> lock(ended_mutex);
         engine_ended = true;

@@ -4,6 +4,7 @@
 // How the driver obtains the solution structure: the engine in this process, Normaliz's
 // helper program, or both side by side.
 
+#include <atomic>
 #include <string>
 
 #include "groebner/Vector.h"
@@ -42,6 +43,20 @@ int obtain_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int 
 // estructura del motor no pasa la comprobacion: ..." on standard error, then the process
 // aborts), a helper's is reported on one line "auditoria: estructura de Normaliz rechazada: ...".
 void reject_structure(const SolutionStructure& s, const std::string& fault);
+
+// The brenvik command's part in the engine's checkpoints. With BRENVIK_CHECKPOINT=FILE in the
+// environment and a control set, the engine keeps its state in FILE (see EngineOptions) and
+// stops at the next safe point once `interrupt` is true (the flag of the program's SIGTERM and
+// SIGINT handlers), counting itself in `running` while it runs; then `interrupted` ends the
+// run. A state file it cannot use (damaged, of another system or version, unwritable) ends the
+// run by `refused` with the message. Neither returns.
+struct CheckpointControl {
+    const std::atomic<bool>* interrupt = nullptr;
+    std::atomic<int>* running = nullptr;
+    void (*interrupted)() = nullptr;
+    void (*refused)(const std::string& message) = nullptr;
+};
+void set_checkpoint_control(const CheckpointControl& control);
 
 // The same without an abandonment token.
 int obtain_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag, int threads,
