@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -171,7 +172,28 @@ struct Run {
     std::string bytes;
     bool overlong = false;  // wrote more than the output limit
     Clock::time_point deadline = Clock::time_point::max();
+    // Readable once the helper has exited, after its answer is complete (a pidfd); -1: its exit
+    // is looked at every kExitPollMs.
+    int exit_fd = -1;
 };
+
+// A descriptor that becomes readable when `pid` exits; -1 where the kernel has none.
+int open_exit_fd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+    static_cast<void>(pid);
+    return -1;
+#endif
+}
+
+void close_exit_fd(Run& run) {
+    if (run.exit_fd >= 0) {
+        close(run.exit_fd);
+        run.exit_fd = -1;
+    }
+}
 
 std::size_t& output_limit_override() {
     static std::size_t bytes = 0;
@@ -248,6 +270,7 @@ void kill_run(Run& run) {
     while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.pid = -1;
+    close_exit_fd(run);
 }
 
 // Reaps the run's helper if it has exited (pid then -1); true when it exited with status 0.
@@ -261,6 +284,7 @@ bool reap_if_exited(Run& run) {
         return false;
     }
     run.pid = -1;
+    close_exit_fd(run);
     return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -436,7 +460,7 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
                 const bool exited_well = reap_if_exited(r);
                 if (r.pid < 0) {
                     answered(r, exited_well);
-                } else {
+                } else if (r.exit_fd < 0) {
                     wait_ms = std::min<long long>(wait_ms, kExitPollMs);
                 }
             }
@@ -456,7 +480,9 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
         }
         std::vector<pollfd> ready;
         for (const Run& r : runs) {
-            ready.push_back(pollfd{r.fd, static_cast<short>(r.fd >= 0 ? POLLIN : 0), 0});
+            // While it computes, its answer; once that is complete, its exit.
+            const int fd = r.fd >= 0 ? r.fd : (r.pid >= 0 ? r.exit_fd : -1);
+            ready.push_back(pollfd{fd, static_cast<short>(fd >= 0 ? POLLIN : 0), 0});
         }
         if (poll(ready.data(), ready.size(), static_cast<int>(std::max(wait_ms, 0LL))) <= 0) {
             continue;
@@ -474,6 +500,7 @@ HelperOutcome run_structure_helpers(const VectorArray& A, const Vector& b, int f
             } else {
                 // Its answer is complete: it has a moment to exit, looked at from the next turn.
                 r.deadline = std::min(r.deadline, Clock::now() + kExitGrace);
+                r.exit_fd = open_exit_fd(r.pid);
             }
         }
     }
