@@ -568,6 +568,11 @@ SearchStatus solve(VectorArray& A, Vector& b, int flag, const VectorArray* hilbe
     std::list<Vector> found_list;
     if (hilbert == nullptr || (flag != 0 && minimal == nullptr) || n == 0 ||
         hilbert->get_size() != n || (minimal != nullptr && minimal->get_size() != n)) {
+        // A search stopped before it starts computes no particular solution, whose Groebner
+        // basis cannot be stopped.
+        if (options.stop != nullptr && options.stop->load()) {
+            return SearchStatus::Stopped;
+        }
         Vector x;
         if (fibre_particular_solution(A, b, flag, x, options) == 0) {
             return SearchStatus::NoSolution;

@@ -175,7 +175,9 @@ class WalkWatch {
             kMostChecked, std::max<Clock::duration>(kLeastChecked, (now - start_) / 10));
         checked_until_.store(now + more);
         arrived_.store(true);
-        if (nodes_.load() > kCheckedNodes) {
+        // A search still at its particular solution is not kept going: that basis is all the
+        // time it would take, and no call into 4ti2 can be stopped.
+        if (nodes_.load() == 0 || nodes_.load() > kCheckedNodes) {
             decide();
         }
     }
