@@ -21,18 +21,6 @@
 
 namespace {
 
-struct Read {
-    _4ti2_::VectorArray A;
-    _4ti2_::Vector b;
-    int flag = 0;
-};
-
-Read read(const std::string& text) {
-    Read r;
-    EXPECT_TRUE(support::read_text(text, r.A, r.b, r.flag)) << text;
-    return r;
-}
-
 std::string rows(const SolutionStructure& s) {
     std::ostringstream out;
     for (_4ti2_::Index i = 0; i < s.hilbert.get_number(); ++i) {
@@ -75,8 +63,9 @@ std::string state_path() {
 // The cuts that the last run made itself.
 std::size_t cuts_made = 0;
 
-EngineOutcome run(const Read& r, const std::string& file, int threads, hilbert::CutOrder order,
-                  int after, SolutionStructure& s, CheckpointProblem* problem = nullptr) {
+EngineOutcome run(const support::ReadSystem& r, const std::string& file, int threads,
+                  hilbert::CutOrder order, int after, SolutionStructure& s,
+                  CheckpointProblem* problem = nullptr) {
     EngineOptions options;
     options.threads = threads;
     options.order = order;
@@ -144,7 +133,7 @@ class Resume : public testing::TestWithParam<Case> {};
 // making only the cuts after its file's.
 TEST_P(Resume, GivesTheUninterruptedStructure) {
     const Case& c = GetParam();
-    const Read r = read(c.text);
+    const support::ReadSystem r = support::read_system(c.text);
     const std::string file = state_path();
     SolutionStructure whole;
     ASSERT_EQ(run(r, "", 2, c.order, -1, whole), EngineOutcome::done) << c.name;
@@ -238,12 +227,12 @@ TEST_P(Refused, IsNeverResumed) {
     const Damage& d = GetParam();
     const std::string file = state_path();
     SolutionStructure s;
-    ASSERT_EQ(run(read(kSystem), file, 1, hilbert::CutOrder::fewest_pairs, 4, s),
+    ASSERT_EQ(run(support::read_system(kSystem), file, 1, hilbert::CutOrder::fewest_pairs, 4, s),
               EngineOutcome::interrupted);
     const std::string changed = d.change(file_text(file));
     write_text(file, changed);
     CheckpointProblem problem = CheckpointProblem::none;
-    EXPECT_EQ(run(read(d.system), file, 1, d.order, -1, s, &problem),
+    EXPECT_EQ(run(support::read_system(d.system), file, 1, d.order, -1, s, &problem),
               EngineOutcome::checkpoint_failed);
     EXPECT_EQ(problem, d.problem);
     EXPECT_EQ(s.hilbert.get_number(), 0);
@@ -278,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Checkpoint, UnwritableFileEndsTheComputation) {
     SolutionStructure s;
     CheckpointProblem problem = CheckpointProblem::none;
-    EXPECT_EQ(run(read(kSystem), "no_such_folder/state", 1, hilbert::CutOrder::fewest_pairs, -1, s,
-                  &problem),
+    EXPECT_EQ(run(support::read_system(kSystem), "no_such_folder/state", 1,
+                  hilbert::CutOrder::fewest_pairs, -1, s, &problem),
               EngineOutcome::checkpoint_failed);
     EXPECT_EQ(problem, CheckpointProblem::unwritable);
 }
