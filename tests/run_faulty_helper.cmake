@@ -4,7 +4,8 @@
 # faulty_helpers/SYSTEM.stdout, standard error with nothing and the exit status with 0: every
 # fault of the helper is the driver's to survive. The binary is copied into WORK_DIR, the faulty
 # helper beside it as brenvik-structure; the real helper's answer is computed once, first, from
-# faulty_helpers/SYSTEM.in (the helper's input).
+# faulty_helpers/SYSTEM.in (the helper's input). With ONE_CPU (tests/one_cpu.sh) the driver
+# runs on one processor.
 set(cases ${CMAKE_CURRENT_LIST_DIR}/faulty_helpers)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -27,7 +28,11 @@ string(STRIP "${first}" first)
 string(REGEX REPLACE " +" " " first "${first}")
 file(WRITE ${WORK_DIR}/first_solution "${first}\n")
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E env BRENVIK_STRUCTURE=normaliz
+set(on_one_cpu)
+if(ONE_CPU)
+    set(on_one_cpu sh ${ONE_CPU})
+endif()
+execute_process(COMMAND ${on_one_cpu} ${CMAKE_COMMAND} -E env BRENVIK_STRUCTURE=normaliz
                         BRENVIK_STRUCTURE_SECONDS=1 ${WORK_DIR}/${binary_name} ${cases}/${SYSTEM}.eq
                 WORKING_DIRECTORY ${WORK_DIR}
                 OUTPUT_VARIABLE actual_stdout

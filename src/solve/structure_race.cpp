@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -155,6 +156,9 @@ class WalkWatch {
             if (met_.size() < kMostSampled) {
                 met_.push_back(x);
             }
+            if (k == 1) {
+                first_node_.notify_all();
+            }
         }
         if (arrived_.load() && (k > kCheckedNodes || Clock::now() >= checked_until_.load())) {
             decide();
@@ -170,6 +174,9 @@ class WalkWatch {
             hold_.store(false);
             return;
         }
+        if (structure_.algorithm != StructureAlgorithm::engine) {
+            await_first_node();
+        }
         const Clock::time_point now = Clock::now();
         const auto more = std::min<Clock::duration>(
             kMostChecked, std::max<Clock::duration>(kLeastChecked, (now - start_) / 10));
@@ -180,6 +187,13 @@ class WalkWatch {
         if (nodes_.load() == 0 || nodes_.load() > kCheckedNodes) {
             decide();
         }
+    }
+
+    // From the search's thread, once the search has returned (or thrown).
+    void walk_ended() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        walk_ended_ = true;
+        first_node_.notify_all();
     }
 
     // The search's answer, complete, against the structure that came meanwhile.
@@ -214,12 +228,37 @@ class WalkWatch {
     static constexpr std::uint64_t kCheckedNodes = 1000;
     static constexpr std::chrono::milliseconds kLeastChecked{1};
     static constexpr std::chrono::milliseconds kMostChecked{100};
+    // The bounds of the wait for the search's first node, and how often the caller's stop is
+    // looked at meanwhile.
+    static constexpr std::chrono::milliseconds kLeastAwaited{200};
+    static constexpr std::chrono::milliseconds kMostAwaited{2000};
+    static constexpr std::chrono::milliseconds kOuterPolled{10};
     // The nodes whose starting solutions are kept: the first ones, then those numbered by a
     // power of two.
     static constexpr std::uint64_t kFirstSampled = 32;
     static constexpr std::size_t kMostSampled = 96;
     // The steps of the search for each solution's sum of the structure's elements.
     static constexpr long kGenerationSteps = 20000;
+
+    // A structure from another program, come before the search's first node, has no sample
+    // to be checked against but the cheap checks, which an incomplete one passes: the first
+    // node, the search's particular solution, is awaited for as long again as the structure
+    // took (within kLeastAwaited and kMostAwaited), unless the search or the caller ends first.
+    void await_first_node() {
+        const Clock::duration took = Clock::now() - start_;
+        const Clock::time_point until =
+            Clock::now() + std::min<Clock::duration>(
+                               kMostAwaited, std::max<Clock::duration>(kLeastAwaited, took));
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (met_.empty() && !walk_ended_ &&
+               !(outer_ != nullptr && outer_->load(std::memory_order_relaxed))) {
+            if (first_node_.wait_until(lock, std::min(until, Clock::now() + kOuterPolled)) ==
+                    std::cv_status::timeout &&
+                Clock::now() >= until) {
+                break;
+            }
+        }
+    }
 
     // Once: the structure checked against the sample, then the search stopped, or the
     // structure dropped and the search left running.
@@ -261,6 +300,8 @@ class WalkWatch {
     std::atomic<bool> stop_{false};
     std::atomic<bool> hold_{true};
     std::mutex mutex_;
+    std::condition_variable first_node_;
+    bool walk_ended_ = false;
     std::vector<Vector> met_;
 };
 
@@ -328,9 +369,11 @@ SearchStatus race_with_structure(VectorArray& A, Vector& b, int flag, int thread
         });
     } catch (...) {
         token.abandon();
+        watch.walk_ended();
         helper.join();
         throw;
     }
+    watch.walk_ended();
     if (found != SearchStatus::Stopped) {
         // The search ended on its own: its answer is complete (or needs the exact redo). A
         // structure that came meanwhile must hold every solution it printed.
