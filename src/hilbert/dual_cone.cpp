@@ -6,9 +6,12 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <stdexcept>
 #include <type_traits>
 
+#include "hilbert/rank_group.h"
 #include "hilbert/worker_pool.h"
 
 namespace hilbert {
@@ -82,6 +85,71 @@ bool subtract_multiple(Row& a, std::int64_t q, const Row& b,
     }
     return true;
 }
+
+// Values of fixed size in bytes, as the ranks (of one architecture) hold them.
+class ByteWriter {
+   public:
+    explicit ByteWriter(Bytes& out) : out_(out) {}
+    template <typename V>
+    void put(V v) {
+        static_assert(std::is_trivially_copyable<V>::value, "plain values only");
+        out_.append(reinterpret_cast<const char*>(&v), sizeof(V));
+    }
+    template <typename V>
+    void put_array(const V* v, std::size_t n) {
+        if (n > 0) {
+            out_.append(reinterpret_cast<const char*>(v), n * sizeof(V));
+        }
+    }
+    void put_rows(const std::vector<Row>& rows) {
+        put<std::uint64_t>(rows.size());
+        for (const Row& r : rows) {
+            put<std::uint64_t>(r.size());
+            put_array(r.data(), r.size());
+        }
+    }
+
+   private:
+    Bytes& out_;
+};
+
+// The reader of ByteWriter's values; throws std::runtime_error past the end.
+class ByteReader {
+   public:
+    explicit ByteReader(const Bytes& in) : in_(in) {}
+    template <typename V>
+    V get() {
+        V v{};
+        get_array(&v, 1);
+        return v;
+    }
+    template <typename V>
+    void get_array(V* v, std::size_t n) {
+        const std::size_t bytes = n * sizeof(V);
+        if (in_.size() - at_ < bytes) {
+            throw std::runtime_error("a rank's message ends early");
+        }
+        if (bytes > 0) {
+            std::memcpy(v, in_.data() + at_, bytes);
+        }
+        at_ += bytes;
+    }
+    std::vector<Row> get_rows() {
+        std::vector<Row> rows(get<std::uint64_t>());
+        for (Row& r : rows) {
+            r.resize(get<std::uint64_t>());
+            get_array(r.data(), r.size());
+        }
+        return rows;
+    }
+    bool at_end() const {
+        return at_ == in_.size();
+    }
+
+   private:
+    const Bytes& in_;
+    std::size_t at_ = 0;
+};
 
 // Rows of one width in blocks that never move, addressed by number.
 template <typename T>
@@ -252,7 +320,8 @@ class DualCone {
           options_(options),
           stats_(stats),
           pool_(options.threads),
-          counters_(static_cast<std::size_t>(pool_.size())) {}
+          counters_(static_cast<std::size_t>(pool_.size())),
+          group_(options.ranks != nullptr && options.ranks->size() > 1 ? options.ranks : nullptr) {}
 
     DualStatus run(const std::vector<Row>& basis, std::vector<Row>& out);
 
@@ -330,6 +399,20 @@ class DualCone {
     bool reducible_on_side(const Cut& c, const T* x, std::uint64_t mask, signed char side,
                            std::int64_t degree, bool whole, Counters& n) const;
     void report(std::uint64_t elements, std::uint64_t candidates, bool force);
+    // With ranks: whether every rank goes on (`mine`: whether this one does); else each ends
+    // as the first rank that does not.
+    bool agree(bool mine);
+    std::vector<Bytes> gather(const Bytes& mine);
+    std::vector<Bytes> exchange(const std::vector<Bytes>& to_each);
+    // With ranks: one round, the candidates of the lowest levels tested by their owners and the
+    // new elements accepted by every rank: 1, or 0 once the cut has no candidates left, -1 once
+    // it ended.
+    int group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending, std::int64_t& last_level,
+                    std::size_t& new_pos, std::size_t& new_neg);
+    // The candidates of `batch` that are irreducible, in the order of
+    // their rows, the first of equal ones.
+    std::vector<std::size_t> irreducible(const Cut& c, const Batch<T>& batch, std::int64_t low,
+                                         bool whole);
 
     const std::size_t width_;
     const int truncation_;
@@ -348,6 +431,7 @@ class DualCone {
     std::atomic<std::uint64_t> pending_bytes_{0};
     std::atomic<std::uint64_t> peak_bytes_{0};
     Clock::time_point last_report_{};
+    RankGroup* const group_;
 };
 
 template <typename T>
@@ -695,6 +779,16 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
             }
         }
     }
+    if (group_ != nullptr) {
+        // This rank's share: every size()-th block, from its rank on.
+        const auto ranks = static_cast<std::size_t>(group_->size());
+        std::vector<Task> mine;
+        for (std::size_t t = static_cast<std::size_t>(group_->rank()); t < tasks.size();
+             t += ranks) {
+            mine.push_back(tasks[t]);
+        }
+        tasks.swap(mine);
+    }
     if (tasks.empty()) {
         return;
     }
@@ -791,6 +885,234 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
     }
 }
 
+template <typename T>
+std::vector<std::size_t> DualCone<T>::irreducible(const Cut& c, const Batch<T>& batch,
+                                                  std::int64_t low, bool whole) {
+    const auto k = static_cast<std::size_t>(k_);
+    std::vector<std::size_t> order(batch.size());
+    std::iota(order.begin(), order.end(), 0);
+    const std::size_t key = k + 1;
+    auto row_of = [&](std::size_t i) { return batch.rows.data() + i * width_; };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const T* x = row_of(a);
+        const T* y = row_of(b);
+        for (std::size_t j = 0; j < width_; ++j) {
+            if (x[j] != y[j]) {
+                return x[j] < y[j];
+            }
+        }
+        return a < b;
+    });
+    std::vector<std::size_t> distinct;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && std::equal(row_of(order[i]), row_of(order[i]) + key, row_of(order[i - 1]))) {
+            continue;
+        }
+        distinct.push_back(order[i]);
+    }
+    std::vector<char> keep(distinct.size(), 0);
+    const std::size_t per_block =
+        std::clamp<std::size_t>(distinct.size() / (4 * static_cast<std::size_t>(pool_.size())),
+                                kSmallestTestBlock, kTestBlock);
+    const std::size_t blocks = (distinct.size() + per_block - 1) / per_block;
+    pool_.run(blocks, [&](std::size_t blk, int thread) {
+        if (should_end()) {
+            return;
+        }
+        Counters& n = counters_[static_cast<std::size_t>(thread)];
+        const std::size_t end_at = std::min(distinct.size(), (blk + 1) * per_block);
+        for (std::size_t i = blk * per_block; i < end_at; ++i) {
+            const std::size_t b = distinct[i];
+            const T value = row_of(b)[k] < 0 ? static_cast<T>(-row_of(b)[k]) : row_of(b)[k];
+            const bool whole_here = whole || batch.degree[b] - value > low;
+            keep[i] = reducible_on_side(c, row_of(b), support_mask(row_of(b), k_), batch.side[b],
+                                        batch.degree[b], whole_here, n)
+                          ? 0
+                          : 1;
+        }
+    });
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        if (keep[i] != 0) {
+            chosen.push_back(distinct[i]);
+        }
+    }
+    return chosen;
+}
+
+template <typename T>
+std::vector<Bytes> DualCone<T>::gather(const Bytes& mine) {
+    const Clock::time_point started = Clock::now();
+    std::vector<Bytes> all;
+    group_->all_gather(mine, all);
+    if (stats_ != nullptr) {
+        stats_->sent_bytes += mine.size() * static_cast<std::size_t>(group_->size() - 1);
+        stats_->group_seconds += std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    return all;
+}
+
+template <typename T>
+std::vector<Bytes> DualCone<T>::exchange(const std::vector<Bytes>& to_each) {
+    const Clock::time_point started = Clock::now();
+    std::vector<Bytes> from_each;
+    group_->exchange(to_each, from_each);
+    if (stats_ != nullptr) {
+        for (std::size_t r = 0; r < to_each.size(); ++r) {
+            if (static_cast<int>(r) != group_->rank()) {
+                stats_->sent_bytes += to_each[r].size();
+            }
+        }
+        stats_->group_seconds += std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    return from_each;
+}
+
+template <typename T>
+bool DualCone<T>::agree(bool mine) {
+    Bytes status;
+    ByteWriter(status).put<std::int32_t>(mine ? -1 : static_cast<std::int32_t>(why_));
+    for (const Bytes& b : gather(status)) {
+        const auto why = ByteReader(b).get<std::int32_t>();
+        if (why >= 0) {
+            ended_.store(true);
+            why_ = static_cast<DualStatus>(why);
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename T>
+int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
+                             std::int64_t& last_level, std::size_t& new_pos, std::size_t& new_neg) {
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    // The lowest level with candidates on any rank.
+    Bytes lowest;
+    ByteWriter(lowest).put<std::int64_t>(pending.empty() ? kNone : pending.begin()->first);
+    std::int64_t low = kNone;
+    for (const Bytes& b : gather(lowest)) {
+        low = std::min(low, ByteReader(b).get<std::int64_t>());
+    }
+    if (low == kNone) {
+        return 0;
+    }
+    if (stats_ != nullptr) {
+        ++stats_->rounds;
+    }
+    // The levels joined to it, as the ranks' counts together decide (see cut()).
+    Bytes counts;
+    {
+        ByteWriter w(counts);
+        std::size_t listed = 0;
+        for (auto it = pending.begin(); it != pending.end() && listed < kJoinBelow; ++it) {
+            if (it->first > 2 * low - 1 || it->first - low >= c.pair_level) {
+                break;
+            }
+            w.put<std::int64_t>(it->first);
+            w.put<std::uint64_t>(it->second.size());
+            ++listed;
+        }
+    }
+    std::map<std::int64_t, std::uint64_t> total;
+    for (const Bytes& b : gather(counts)) {
+        ByteReader r(b);
+        while (!r.at_end()) {
+            const auto level = r.get<std::int64_t>();
+            total[level] += r.get<std::uint64_t>();
+        }
+    }
+    std::uint64_t size = total[low];
+    std::int64_t high = low;
+    for (auto it = total.upper_bound(low); it != total.end() && size < kJoinBelow; ++it) {
+        high = it->first;
+        size += it->second;
+    }
+    const bool whole = low <= last_level;
+    last_level = std::max(last_level, high);
+    // This rank's candidates there, each to the rank that its entries up to the cut name.
+    const auto ranks = static_cast<std::size_t>(group_->size());
+    const std::size_t key = static_cast<std::size_t>(k_) + 1;
+    std::vector<Bytes> to_each(ranks);
+    std::vector<std::uint64_t> sent(ranks, 0);
+    std::vector<Batch<T>> parts(ranks);
+    while (!pending.empty() && pending.begin()->first <= high) {
+        Batch<T>& b = pending.begin()->second;
+        pending_bytes_.fetch_sub(b.bytes(width_));
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const T* x = b.rows.data() + i * width_;
+            std::uint64_t h = 1469598103934665603ULL;
+            for (std::size_t j = 0; j < key; ++j) {
+                h = (h ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(x[j]))) *
+                    1099511628211ULL;
+            }
+            parts[(h >> 17) % ranks].append(x, width_, b.side[i], b.degree[i], b.mother[i]);
+        }
+        pending.erase(pending.begin());
+    }
+    auto put_batch = [this](const Batch<T>& b, const std::vector<std::size_t>& which, Bytes& out) {
+        ByteWriter w(out);
+        w.put<std::uint64_t>(which.size());
+        for (const std::size_t i : which) {
+            w.put_array(b.rows.data() + i * width_, width_);
+            w.put<std::int64_t>(b.degree[i]);
+            w.put<std::int64_t>(b.mother[i]);
+            w.put<signed char>(b.side[i]);
+        }
+    };
+    auto get_batch = [this](const Bytes& in, Batch<T>& b) {
+        ByteReader r(in);
+        const auto n = r.get<std::uint64_t>();
+        std::vector<T> row(width_);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            r.get_array(row.data(), width_);
+            const auto degree = r.get<std::int64_t>();
+            const auto mother = r.get<std::int64_t>();
+            const auto side = r.get<signed char>();
+            b.append(row.data(), width_, side, degree, mother);
+        }
+    };
+    for (std::size_t r = 0; r < ranks; ++r) {
+        std::vector<std::size_t> all(parts[r].size());
+        std::iota(all.begin(), all.end(), 0);
+        put_batch(parts[r], all, to_each[r]);
+        parts[r] = Batch<T>{};
+    }
+    const std::vector<Bytes> from_each = exchange(to_each);
+    to_each.clear();
+    Batch<T> owned;
+    for (const Bytes& b : from_each) {
+        get_batch(b, owned);
+    }
+    report(c.rows.size(), owned.size(), false);
+    const std::vector<std::size_t> chosen = irreducible(c, owned, low, whole);
+    if (stats_ != nullptr) {
+        stats_->round_tested.push_back(owned.size());
+    }
+    if (!agree(!ended_.load())) {
+        return -1;
+    }
+    // Every rank's new elements, accepted by all in the order of their rows.
+    Bytes mine;
+    put_batch(owned, chosen, mine);
+    Batch<T> found;
+    for (const Bytes& b : gather(mine)) {
+        get_batch(b, found);
+    }
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), 0);
+    const T* rows = found.rows.data();
+    const std::size_t width = width_;
+    std::sort(order.begin(), order.end(), [rows, width](std::size_t a, std::size_t b) {
+        return std::lexicographical_compare(rows + a * width, rows + (a + 1) * width,
+                                            rows + b * width, rows + (b + 1) * width);
+    });
+    accept(c, found, order, new_pos, new_neg);
+    cut_bytes_ = c.rows.bytes() + c.level.size() * 2 * sizeof(std::int64_t);
+    note_bytes(0);
+    return 1;
+}
+
 // Cuts the elements (a Hilbert basis of the part of the lattice on the cut side of every
 // position before k_, modulo the lineality space) with x_k >= 0.
 template <typename T>
@@ -878,12 +1200,25 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
     std::int64_t last_level = -1;
     for (;;) {
         generate(c, pos_from, neg_from, pending);
+        if (group_ != nullptr && !agree(!ended_.load())) {
+            return false;
+        }
         if (ended_.load()) {
             return false;
         }
         for (int a = 0; a < 2; ++a) {
             pos_from[a] = c.positive_rows[a].size();
             neg_from[a] = c.negative_rows[a].size();
+        }
+        if (group_ != nullptr) {
+            const int round = group_round(c, pending, last_level, new_pos, new_neg);
+            if (round < 0) {
+                return false;
+            }
+            if (round == 0) {
+                break;
+            }
+            continue;
         }
         if (pending.empty()) {
             break;
@@ -921,57 +1256,9 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
         if (should_end()) {
             return false;
         }
-        std::vector<std::size_t> order(batch.size());
-        std::iota(order.begin(), order.end(), 0);
-        const std::size_t key = k + 1;
-        auto row_of = [&](std::size_t i) { return batch.rows.data() + i * width_; };
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const T* x = row_of(a);
-            const T* y = row_of(b);
-            for (std::size_t j = 0; j < width_; ++j) {
-                if (x[j] != y[j]) {
-                    return x[j] < y[j];
-                }
-            }
-            return a < b;
-        });
-        std::vector<std::size_t> distinct;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 &&
-                std::equal(row_of(order[i]), row_of(order[i]) + key, row_of(order[i - 1]))) {
-                continue;
-            }
-            distinct.push_back(order[i]);
-        }
-        std::vector<char> keep(distinct.size(), 0);
-        const std::size_t per_block =
-            std::clamp<std::size_t>(distinct.size() / (4 * static_cast<std::size_t>(pool_.size())),
-                                    kSmallestTestBlock, kTestBlock);
-        const std::size_t blocks = (distinct.size() + per_block - 1) / per_block;
-        pool_.run(blocks, [&](std::size_t blk, int thread) {
-            if (should_end()) {
-                return;
-            }
-            Counters& n = counters_[static_cast<std::size_t>(thread)];
-            const std::size_t end_at = std::min(distinct.size(), (blk + 1) * per_block);
-            for (std::size_t i = blk * per_block; i < end_at; ++i) {
-                const std::size_t b = distinct[i];
-                const T value = row_of(b)[k] < 0 ? static_cast<T>(-row_of(b)[k]) : row_of(b)[k];
-                const bool whole_here = whole || batch.degree[b] - value > low;
-                keep[i] = reducible_on_side(c, row_of(b), support_mask(row_of(b), k_),
-                                            batch.side[b], batch.degree[b], whole_here, n)
-                              ? 0
-                              : 1;
-            }
-        });
+        std::vector<std::size_t> chosen = irreducible(c, batch, low, whole);
         if (ended_.load()) {
             return false;
-        }
-        std::vector<std::size_t> chosen;
-        for (std::size_t i = 0; i < distinct.size(); ++i) {
-            if (keep[i] != 0) {
-                chosen.push_back(distinct[i]);
-            }
         }
         accept(c, batch, chosen, new_pos, new_neg);
         cut_bytes_ = c.rows.bytes() + c.level.size() * 2 * sizeof(std::int64_t);
@@ -1019,7 +1306,7 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
     // The state lent to on_cut and taken back.
     auto saved = [&] {
         if (!options_.on_cut) {
-            return true;
+            return group_ == nullptr || agree(true);
         }
         DualState state;
         state.cuts = k_;
@@ -1028,11 +1315,17 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
         state.lineality = std::move(lineality_);
         state.coordinate = std::move(coordinate_);
         state.column_norm = std::move(column_norm_);
-        const bool go_on = options_.on_cut(state);
+        bool go_on = options_.on_cut(state);
         elements = std::move(state.elements);
         lineality_ = std::move(state.lineality);
         coordinate_ = std::move(state.coordinate);
         column_norm_ = std::move(state.column_norm);
+        if (group_ != nullptr) {
+            if (!go_on) {
+                why_ = DualStatus::stopped;
+            }
+            go_on = agree(go_on);
+        }
         return go_on;
     };
     if (!saved()) {
@@ -1101,8 +1394,106 @@ bool narrow_basis(const std::vector<Row>& basis) {
 
 }  // namespace
 
+namespace {
+
+// One call of this process at a time leads the group.
+std::mutex leading;
+
+enum class JobKind : std::uint8_t { end, cuts };
+
+void put_state(ByteWriter& w, const DualState& state) {
+    w.put<std::int32_t>(state.cuts);
+    w.put<std::uint8_t>(state.narrow ? 1 : 0);
+    w.put_rows(state.elements);
+    w.put_rows(state.lineality);
+    w.put<std::uint64_t>(state.coordinate.size());
+    w.put_array(state.coordinate.data(), state.coordinate.size());
+    w.put<std::uint64_t>(state.column_norm.size());
+    w.put_array(state.column_norm.data(), state.column_norm.size());
+}
+
+DualState get_state(ByteReader& r) {
+    DualState state;
+    state.cuts = r.get<std::int32_t>();
+    state.narrow = r.get<std::uint8_t>() != 0;
+    state.elements = r.get_rows();
+    state.lineality = r.get_rows();
+    state.coordinate.resize(r.get<std::uint64_t>());
+    r.get_array(state.coordinate.data(), state.coordinate.size());
+    state.column_norm.resize(r.get<std::uint64_t>());
+    r.get_array(state.column_norm.data(), state.column_norm.size());
+    return state;
+}
+
+DualStatus dual_alone(const std::vector<Row>& basis, std::size_t width, int truncation,
+                      const DualOptions& options, std::vector<Row>& out, DualStats* stats);
+
+}  // namespace
+
 DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, int truncation,
                               const DualOptions& options, std::vector<Row>& out, DualStats* stats) {
+    RankGroup* const group = options.ranks;
+    if (group == nullptr || group->size() < 2 || group->rank() != 0) {
+        return dual_alone(basis, width, truncation, options, out, stats);
+    }
+    const std::unique_lock<std::mutex> lead(leading, std::try_to_lock);
+    DualOptions own = options;
+    if (!lead.owns_lock()) {
+        own.ranks = nullptr;
+        return dual_alone(basis, width, truncation, own, out, stats);
+    }
+    Bytes job;
+    ByteWriter w(job);
+    w.put<JobKind>(JobKind::cuts);
+    w.put<std::uint64_t>(width);
+    w.put<std::int32_t>(truncation);
+    w.put<CutOrder>(options.order);
+    w.put<double>(options.memory_bytes);
+    w.put_rows(basis);
+    w.put<std::uint8_t>(options.resume != nullptr ? 1 : 0);
+    if (options.resume != nullptr) {
+        put_state(w, *options.resume);
+    }
+    group->broadcast(job);
+    return dual_alone(basis, width, truncation, options, out, stats);
+}
+
+void serve_dual_jobs(RankGroup& group, int threads) {
+    for (;;) {
+        Bytes job;
+        group.broadcast(job);
+        ByteReader r(job);
+        if (r.get<JobKind>() != JobKind::cuts) {
+            return;
+        }
+        const auto width = static_cast<std::size_t>(r.get<std::uint64_t>());
+        const auto truncation = r.get<std::int32_t>();
+        DualOptions options;
+        options.threads = std::max(1, threads);
+        options.order = r.get<CutOrder>();
+        options.memory_bytes = r.get<double>();
+        options.ranks = &group;
+        const std::vector<Row> basis = r.get_rows();
+        DualState resume;
+        if (r.get<std::uint8_t>() != 0) {
+            resume = get_state(r);
+            options.resume = &resume;
+        }
+        std::vector<Row> out;
+        dual_alone(basis, width, truncation, options, out, nullptr);
+    }
+}
+
+void end_dual_jobs(RankGroup& group) {
+    Bytes job;
+    ByteWriter(job).put<JobKind>(JobKind::end);
+    group.broadcast(job);
+}
+
+namespace {
+
+DualStatus dual_alone(const std::vector<Row>& basis, std::size_t width, int truncation,
+                      const DualOptions& options, std::vector<Row>& out, DualStats* stats) {
     out.clear();
     if (width == 0) {
         return DualStatus::done;
@@ -1128,6 +1519,8 @@ DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, 
     DualCone<std::int64_t> wide(width, truncation, wide_options, stats);
     return wide.run(basis, out);
 }
+
+}  // namespace
 
 bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& basis) {
     // Column operations on [M; I]: each row of M in turn is brought to one nonzero entry by

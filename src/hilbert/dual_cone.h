@@ -13,6 +13,7 @@
 namespace hilbert {
 
 using Row = std::vector<std::int64_t>;
+class RankGroup;
 
 // The order in which the coordinates are cut: as given, by the L1 norm of their column in the
 // lattice basis (smallest first, fixed before the first cut), or at each cut the coordinate
@@ -58,6 +59,10 @@ struct DualOptions {
     // A state that on_cut saw, of the same basis, truncation and order, to go on from; null:
     // from the start. A narrow state that then overflows starts again from the basis.
     const DualState* resume = nullptr;
+    // The ranks that share the computation (rank_group.h); null or one rank: this process
+    // alone. On rank 0 the call is the group's job; while one call of this process uses the
+    // group, another runs alone.
+    RankGroup* ranks = nullptr;
 };
 
 // Counters of one computation, for the benchmark.
@@ -77,6 +82,11 @@ struct DualStats {
     std::vector<double> cut_seconds;   // per cut, in the order of the cuts
     std::vector<std::uint64_t> cut_elements;
     bool narrow = false;  // computed in 32-bit entries
+    // With ranks: the bytes this rank sent to the others, the time it spent in the group's
+    // calls (waiting for the slowest rank, mostly) and per round the candidates it tested.
+    std::uint64_t sent_bytes = 0;
+    double group_seconds = 0;
+    std::vector<std::uint64_t> round_tested;
 };
 
 enum class DualStatus { done, stopped, overflow, out_of_memory };

@@ -1,6 +1,7 @@
 #include "hilbert/engine_structure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,8 @@ using _4ti2_::Vector;
 using _4ti2_::VectorArray;
 
 namespace {
+
+std::atomic<hilbert::RankGroup*> engine_ranks{nullptr};
 
 void clear(Size n, SolutionStructure& s) {
     s.hilbert = VectorArray(0, n, 0);
@@ -39,6 +42,10 @@ VectorArray sorted_rows(std::vector<hilbert::Row>& rows, Size n) {
 }
 
 }  // namespace
+
+void set_engine_ranks(hilbert::RankGroup* group) {
+    engine_ranks.store(group);
+}
 
 EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
                                const EngineOptions& options, SolutionStructure& s,
@@ -163,6 +170,7 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
         };
     }
     dual.interrupt = options.interrupt;
+    dual.ranks = engine_ranks.load();
     std::vector<hilbert::Row> elements;
     const hilbert::DualStatus status = hilbert::dual_hilbert_basis(
         basis, width, inhomogeneous ? static_cast<int>(columns) : -1, dual, elements, stats);

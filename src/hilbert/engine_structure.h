@@ -47,6 +47,10 @@ struct EngineOptions {
     CheckpointProblem* problem = nullptr;
 };
 
+// The ranks that every later engine_structure call of this process shares its cuts with (on
+// rank 0 of the group; null: none, the default).
+void set_engine_ranks(hilbert::RankGroup* group);
+
 // The structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) as
 // solution_structure defines it, algorithm `engine`; on any other outcome s holds no rows and
 // `none`. Works on 64-bit integers in both builds.

@@ -247,8 +247,8 @@ class WalkWatch {
     void await_first_node() {
         const Clock::duration took = Clock::now() - start_;
         const Clock::time_point until =
-            Clock::now() + std::min<Clock::duration>(
-                               kMostAwaited, std::max<Clock::duration>(kLeastAwaited, took));
+            Clock::now() +
+            std::min<Clock::duration>(kMostAwaited, std::max<Clock::duration>(kLeastAwaited, took));
         std::unique_lock<std::mutex> lock(mutex_);
         while (met_.empty() && !walk_ended_ &&
                !(outer_ != nullptr && outer_->load(std::memory_order_relaxed))) {
