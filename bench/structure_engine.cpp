@@ -1,18 +1,25 @@
 // structure_engine SYSTEM [--threads N] [--order given|norm|pairs] [--compare ALGORITHM]
-//                         [--seconds S]:
+//                         [--seconds S] [--ranks R]:
 // the engine's structure of the system in SYSTEM (the project's equation format), timed, with
 // its counters; --compare also computes it by the helper program's ALGORITHM (dual, primal or
-// library, on the same threads) and checks that both are the same sets. Built with the project
+// library, on the same threads) and checks that both are the same sets. --ranks shares the cuts
+// among R ranks inside this process (N threads each), as MPI ranks share them, and prints per
+// rank the bytes it sent, its time in the group's calls and the candidates it tested. Built with
+// the project
 // (target structure_engine); the helper is the one beside it.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "hilbert/engine_structure.h"
+#include "hilbert/local_ranks.h"
 #include "inpout.h"
 #include "structure/structure_algorithm.h"
 #include "structure/structure_check.h"
@@ -42,12 +49,13 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(
             "usage: structure_engine SYSTEM [--threads N] [--order given|norm|pairs] "
-            "[--compare dual|primal|library] [--seconds S]\n",
+            "[--compare dual|primal|library] [--seconds S] [--ranks R]\n",
             stderr);
         return 2;
     }
     EngineOptions options;
     std::string compare;
+    int ranks = 1;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
@@ -61,6 +69,8 @@ int main(int argc, char** argv) {
                                               : hilbert::CutOrder::fewest_pairs;
         } else if (option == "--compare") {
             compare = value;
+        } else if (option == "--ranks") {
+            ranks = std::max(1, std::atoi(value.c_str()));
         }
     }
     std::ifstream in(argv[1]);
@@ -70,11 +80,46 @@ int main(int argc, char** argv) {
     if (read_long_equations(in, A, b, flag) == 0) {
         return 2;
     }
+    hilbert::LocalRanks group(ranks);
+    std::vector<hilbert::DualStats> served(static_cast<std::size_t>(ranks));
+    std::vector<std::thread> others;
+    for (int r = 1; r < ranks; ++r) {
+        others.emplace_back([&group, &served, &options, r] {
+            hilbert::serve_dual_jobs(group.rank(r), options.threads,
+                                     &served[static_cast<std::size_t>(r)]);
+        });
+    }
+    if (ranks > 1) {
+        set_engine_ranks(&group.rank(0));
+    }
     const auto start = std::chrono::steady_clock::now();
     SolutionStructure s;
     hilbert::DualStats stats;
     const EngineOutcome outcome = engine_structure(A, b, flag, options, s, &stats);
     const double seconds = seconds_since(start);
+    if (ranks > 1) {
+        set_engine_ranks(nullptr);
+        hilbert::end_dual_jobs(group.rank(0));
+        for (std::thread& t : others) {
+            t.join();
+        }
+        served[0] = stats;
+        for (int r = 0; r < ranks; ++r) {
+            const hilbert::DualStats& d = served[static_cast<std::size_t>(r)];
+            unsigned long long tested = 0;
+            for (const std::uint64_t t : d.round_tested) {
+                tested += t;
+            }
+            std::printf("rank %d sent_bytes %llu group_seconds %.3f tested %llu rounds %zu\n", r,
+                        static_cast<unsigned long long>(d.sent_bytes), d.group_seconds, tested,
+                        d.round_tested.size());
+        }
+        std::printf("cut_sent_bytes");
+        for (const std::uint64_t bytes : stats.cut_sent_bytes) {
+            std::printf(" %llu", static_cast<unsigned long long>(bytes));
+        }
+        std::printf("\n");
+    }
     if (outcome != EngineOutcome::done) {
         std::printf("engine outcome %d after %.3f s\n", static_cast<int>(outcome), seconds);
         return 1;

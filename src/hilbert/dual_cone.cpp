@@ -1333,6 +1333,7 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
     }
     for (; k_ < cuts_; ++k_) {
         const Clock::time_point started = Clock::now();
+        const std::uint64_t sent_before = stats_ != nullptr ? stats_->sent_bytes : 0;
         const int q = choose_position(elements);
         swap_positions(elements, k_, q);
         if (!cut(elements)) {
@@ -1342,6 +1343,7 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
             stats_->cut_seconds.push_back(
                 std::chrono::duration<double>(Clock::now() - started).count());
             stats_->cut_elements.push_back(elements.size());
+            stats_->cut_sent_bytes.push_back(stats_->sent_bytes - sent_before);
         }
         ++k_;
         const bool go_on = saved();
@@ -1458,7 +1460,7 @@ DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, 
     return dual_alone(basis, width, truncation, options, out, stats);
 }
 
-void serve_dual_jobs(RankGroup& group, int threads) {
+void serve_dual_jobs(RankGroup& group, int threads, DualStats* stats) {
     for (;;) {
         Bytes job;
         group.broadcast(job);
@@ -1480,7 +1482,10 @@ void serve_dual_jobs(RankGroup& group, int threads) {
             options.resume = &resume;
         }
         std::vector<Row> out;
-        dual_alone(basis, width, truncation, options, out, nullptr);
+        if (stats != nullptr) {
+            *stats = DualStats{};
+        }
+        dual_alone(basis, width, truncation, options, out, stats);
     }
 }
 

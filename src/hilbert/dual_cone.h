@@ -87,6 +87,7 @@ struct DualStats {
     std::uint64_t sent_bytes = 0;
     double group_seconds = 0;
     std::vector<std::uint64_t> round_tested;
+    std::vector<std::uint64_t> cut_sent_bytes;  // per cut, as cut_seconds
 };
 
 enum class DualStatus { done, stopped, overflow, out_of_memory };

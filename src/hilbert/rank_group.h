@@ -31,9 +31,12 @@ class RankGroup {
     virtual void exchange(const std::vector<Bytes>& to_each, std::vector<Bytes>& from_each) = 0;
 };
 
+struct DualStats;
+
 // On ranks other than 0: computes, on `threads` threads, the share of this rank in every
 // dual_hilbert_basis call that rank 0 makes with the group, until rank 0 calls end_dual_jobs.
-void serve_dual_jobs(RankGroup& group, int threads);
+// `stats`, when given, holds the counters of the last call.
+void serve_dual_jobs(RankGroup& group, int threads, DualStats* stats = nullptr);
 
 // On rank 0: ends serve_dual_jobs on the other ranks.
 void end_dual_jobs(RankGroup& group);

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "hilbert/engine_structure.h"
+#include "hilbert/local_ranks.h"
 #include "hilbert/rank_group.h"
-#include "local_ranks.h"
 #include "random_systems.h"
 
 namespace {
@@ -68,7 +68,7 @@ std::vector<std::string> systems() {
 // of `threads` threads each, which serve until lead returns.
 template <typename Lead>
 void with_ranks(int size, int threads, const Lead& lead) {
-    support::LocalRanks ranks(size);
+    hilbert::LocalRanks ranks(size);
     std::vector<std::thread> others;
     for (int r = 1; r < size; ++r) {
         others.emplace_back(

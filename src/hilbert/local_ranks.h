@@ -1,5 +1,5 @@
-#ifndef BRENVIK_TESTS_LOCAL_RANKS_H
-#define BRENVIK_TESTS_LOCAL_RANKS_H
+#ifndef BRENVIK_LOCAL_RANKS_H
+#define BRENVIK_LOCAL_RANKS_H
 
 // A group of ranks inside one process, one thread each: the collective calls of RankGroup
 // over shared memory, for tests of the split without MPI.
@@ -12,18 +12,18 @@
 
 #include "hilbert/rank_group.h"
 
-namespace support {
+namespace hilbert {
 
 class LocalRanks {
    public:
     explicit LocalRanks(int size)
         : slots_(static_cast<std::size_t>(size),
-                 std::vector<hilbert::Bytes>(static_cast<std::size_t>(size))) {
+                 std::vector<Bytes>(static_cast<std::size_t>(size))) {
         for (int r = 0; r < size; ++r) {
             members_.push_back(std::make_unique<Member>(*this, r));
         }
     }
-    hilbert::RankGroup& rank(int r) {
+    RankGroup& rank(int r) {
         return *members_[static_cast<std::size_t>(r)];
     }
     int size() const {
@@ -31,7 +31,7 @@ class LocalRanks {
     }
 
    private:
-    class Member : public hilbert::RankGroup {
+    class Member : public RankGroup {
        public:
         Member(LocalRanks& all, int rank) : all_(all), rank_(rank) {}
         int rank() const override {
@@ -40,22 +40,21 @@ class LocalRanks {
         int size() const override {
             return all_.size();
         }
-        void broadcast(hilbert::Bytes& bytes) override {
-            std::vector<hilbert::Bytes> to_each(static_cast<std::size_t>(size()));
+        void broadcast(Bytes& bytes) override {
+            std::vector<Bytes> to_each(static_cast<std::size_t>(size()));
             if (rank_ == 0) {
-                for (hilbert::Bytes& b : to_each) {
+                for (Bytes& b : to_each) {
                     b = bytes;
                 }
             }
-            std::vector<hilbert::Bytes> from_each;
+            std::vector<Bytes> from_each;
             exchange(to_each, from_each);
             bytes = from_each[0];
         }
-        void all_gather(const hilbert::Bytes& mine, std::vector<hilbert::Bytes>& all) override {
-            exchange(std::vector<hilbert::Bytes>(static_cast<std::size_t>(size()), mine), all);
+        void all_gather(const Bytes& mine, std::vector<Bytes>& all) override {
+            exchange(std::vector<Bytes>(static_cast<std::size_t>(size()), mine), all);
         }
-        void exchange(const std::vector<hilbert::Bytes>& to_each,
-                      std::vector<hilbert::Bytes>& from_each) override {
+        void exchange(const std::vector<Bytes>& to_each, std::vector<Bytes>& from_each) override {
             const auto me = static_cast<std::size_t>(rank_);
             all_.slots_[me] = to_each;
             all_.barrier();
@@ -83,7 +82,7 @@ class LocalRanks {
         all_arrived_.wait(lock, [&] { return generation_ != generation; });
     }
 
-    std::vector<std::vector<hilbert::Bytes>> slots_;  // [from][to]
+    std::vector<std::vector<Bytes>> slots_;  // [from][to]
     std::vector<std::unique_ptr<Member>> members_;
     std::mutex mutex_;
     std::condition_variable all_arrived_;
@@ -91,6 +90,6 @@ class LocalRanks {
     std::uint64_t generation_ = 0;
 };
 
-}  // namespace support
+}  // namespace hilbert
 
 #endif
