@@ -120,6 +120,11 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    std::printf("cut_rounds");
+    for (const std::uint64_t rounds : stats.cut_rounds) {
+        std::printf(" %llu", static_cast<unsigned long long>(rounds));
+    }
+    std::printf("\n");
     if (outcome != EngineOutcome::done) {
         std::printf("engine outcome %d after %.3f s\n", static_cast<int>(outcome), seconds);
         return 1;

@@ -1334,6 +1334,7 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
     for (; k_ < cuts_; ++k_) {
         const Clock::time_point started = Clock::now();
         const std::uint64_t sent_before = stats_ != nullptr ? stats_->sent_bytes : 0;
+        const std::uint64_t rounds_before = stats_ != nullptr ? stats_->rounds : 0;
         const int q = choose_position(elements);
         swap_positions(elements, k_, q);
         if (!cut(elements)) {
@@ -1344,6 +1345,7 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
                 std::chrono::duration<double>(Clock::now() - started).count());
             stats_->cut_elements.push_back(elements.size());
             stats_->cut_sent_bytes.push_back(stats_->sent_bytes - sent_before);
+            stats_->cut_rounds.push_back(stats_->rounds - rounds_before);
         }
         ++k_;
         const bool go_on = saved();

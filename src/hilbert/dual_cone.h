@@ -88,6 +88,7 @@ struct DualStats {
     double group_seconds = 0;
     std::vector<std::uint64_t> round_tested;
     std::vector<std::uint64_t> cut_sent_bytes;  // per cut, as cut_seconds
+    std::vector<std::uint64_t> cut_rounds;
 };
 
 enum class DualStatus { done, stopped, overflow, out_of_memory };
