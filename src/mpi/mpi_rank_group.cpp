@@ -1,0 +1,163 @@
+#include "mpi/mpi_rank_group.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace mpi {
+
+namespace {
+
+// Throws for a call that did not succeed, with MPI's words for its error.
+void check(int code, const char* call) {
+    if (code == MPI_SUCCESS) {
+        return;
+    }
+    char text[MPI_MAX_ERROR_STRING];
+    int length = 0;
+    if (MPI_Error_string(code, text, &length) != MPI_SUCCESS) {
+        length = 0;
+    }
+    throw std::runtime_error(std::string(call) + ": " + std::string(text, std::size_t(length)));
+}
+
+// Where each rank's piece of one round starts in the round's buffer; the round's total.
+int displacements(const std::vector<int>& counts, std::vector<int>& at) {
+    at.resize(counts.size());
+    int total = 0;
+    for (std::size_t r = 0; r < counts.size(); ++r) {
+        at[r] = total;
+        total += counts[r];
+    }
+    return total;
+}
+
+}  // namespace
+
+MpiRankGroup::MpiRankGroup(MPI_Comm comm, std::size_t piece_bytes) {
+    if (piece_bytes == 0) {
+        throw std::invalid_argument("MpiRankGroup: pieces of no bytes");
+    }
+    check(MPI_Comm_dup(comm, &comm_), "MPI_Comm_dup");
+    check(MPI_Comm_set_errhandler(comm_, MPI_ERRORS_RETURN), "MPI_Comm_set_errhandler");
+    check(MPI_Comm_rank(comm_, &rank_), "MPI_Comm_rank");
+    check(MPI_Comm_size(comm_, &size_), "MPI_Comm_size");
+    // One round's pieces of all ranks together stay below INT_MAX.
+    piece_ = std::min(piece_bytes, std::size_t{INT_MAX} / static_cast<std::size_t>(size_));
+}
+
+MpiRankGroup::~MpiRankGroup() {
+    static_cast<void>(MPI_Comm_free(&comm_));
+}
+
+std::uint64_t MpiRankGroup::rounds(std::uint64_t bytes) const {
+    return (bytes + piece_ - 1) / piece_;
+}
+
+int MpiRankGroup::piece(std::uint64_t total, std::uint64_t round) const {
+    const std::uint64_t from = round * piece_;
+    return from >= total ? 0 : static_cast<int>(std::min<std::uint64_t>(piece_, total - from));
+}
+
+void MpiRankGroup::broadcast(hilbert::Bytes& bytes) {
+    ++calls_;
+    std::uint64_t total = bytes.size();
+    check(MPI_Bcast(&total, 1, MPI_UINT64_T, 0, comm_), "MPI_Bcast");
+    if (rank_ != 0) {
+        bytes.assign(total, '\0');
+    } else {
+        sent_bytes_ += total * static_cast<std::uint64_t>(size_ - 1);
+    }
+    for (std::uint64_t k = 0; k < rounds(total); ++k) {
+        check(MPI_Bcast(&bytes[k * piece_], piece(total, k), MPI_BYTE, 0, comm_), "MPI_Bcast");
+    }
+}
+
+void MpiRankGroup::all_gather(const hilbert::Bytes& mine, std::vector<hilbert::Bytes>& all) {
+    ++calls_;
+    const auto ranks = static_cast<std::size_t>(size_);
+    std::uint64_t total = mine.size();
+    std::vector<std::uint64_t> totals(ranks);
+    check(MPI_Allgather(&total, 1, MPI_UINT64_T, totals.data(), 1, MPI_UINT64_T, comm_),
+          "MPI_Allgather");
+    sent_bytes_ += total * (ranks - 1);
+    all.assign(ranks, hilbert::Bytes());
+    for (std::size_t r = 0; r < ranks; ++r) {
+        all[r].reserve(totals[r]);
+    }
+    const std::uint64_t longest = *std::max_element(totals.begin(), totals.end());
+    std::vector<int> counts(ranks);
+    std::vector<int> at;
+    hilbert::Bytes round_bytes;
+    for (std::uint64_t k = 0; k < rounds(longest); ++k) {
+        for (std::size_t r = 0; r < ranks; ++r) {
+            counts[r] = piece(totals[r], k);
+        }
+        round_bytes.resize(static_cast<std::size_t>(displacements(counts, at)));
+        const int own = counts[static_cast<std::size_t>(rank_)];
+        check(MPI_Allgatherv(own > 0 ? &mine[k * piece_] : nullptr, own, MPI_BYTE,
+                             &round_bytes[0], counts.data(), at.data(), MPI_BYTE, comm_),
+              "MPI_Allgatherv");
+        for (std::size_t r = 0; r < ranks; ++r) {
+            all[r].append(round_bytes, static_cast<std::size_t>(at[r]),
+                          static_cast<std::size_t>(counts[r]));
+        }
+    }
+}
+
+void MpiRankGroup::exchange(const std::vector<hilbert::Bytes>& to_each,
+                            std::vector<hilbert::Bytes>& from_each) {
+    ++calls_;
+    const auto ranks = static_cast<std::size_t>(size_);
+    if (to_each.size() != ranks) {
+        throw std::invalid_argument("MpiRankGroup::exchange: not one message per rank");
+    }
+    std::vector<std::uint64_t> sent(ranks);
+    std::uint64_t most = 0;
+    for (std::size_t r = 0; r < ranks; ++r) {
+        sent[r] = to_each[r].size();
+        most = std::max(most, sent[r]);
+        if (r != static_cast<std::size_t>(rank_)) {
+            sent_bytes_ += sent[r];
+        }
+    }
+    std::vector<std::uint64_t> received(ranks);
+    check(MPI_Alltoall(sent.data(), 1, MPI_UINT64_T, received.data(), 1, MPI_UINT64_T, comm_),
+          "MPI_Alltoall");
+    from_each.assign(ranks, hilbert::Bytes());
+    for (std::size_t r = 0; r < ranks; ++r) {
+        from_each[r].reserve(received[r]);
+        most = std::max(most, received[r]);
+    }
+    // Every rank takes part in as many rounds as the longest message of all needs.
+    std::uint64_t longest = 0;
+    check(MPI_Allreduce(&most, &longest, 1, MPI_UINT64_T, MPI_MAX, comm_), "MPI_Allreduce");
+    std::vector<int> send_counts(ranks);
+    std::vector<int> receive_counts(ranks);
+    std::vector<int> send_at;
+    std::vector<int> receive_at;
+    hilbert::Bytes out;
+    hilbert::Bytes in;
+    for (std::uint64_t k = 0; k < rounds(longest); ++k) {
+        for (std::size_t r = 0; r < ranks; ++r) {
+            send_counts[r] = piece(sent[r], k);
+            receive_counts[r] = piece(received[r], k);
+        }
+        out.clear();
+        out.reserve(static_cast<std::size_t>(displacements(send_counts, send_at)));
+        for (std::size_t r = 0; r < ranks; ++r) {
+            out.append(to_each[r], std::min<std::size_t>(k * piece_, to_each[r].size()),
+                       static_cast<std::size_t>(send_counts[r]));
+        }
+        in.resize(static_cast<std::size_t>(displacements(receive_counts, receive_at)));
+        check(MPI_Alltoallv(&out[0], send_counts.data(), send_at.data(), MPI_BYTE, &in[0],
+                            receive_counts.data(), receive_at.data(), MPI_BYTE, comm_),
+              "MPI_Alltoallv");
+        for (std::size_t r = 0; r < ranks; ++r) {
+            from_each[r].append(in, static_cast<std::size_t>(receive_at[r]),
+                                static_cast<std::size_t>(receive_counts[r]));
+        }
+    }
+}
+
+}  // namespace mpi
