@@ -9,13 +9,12 @@
 #include <exception>
 #include <fcntl.h>
 #include <iostream>
+#include <mpi.h>
 #include <new>
 #include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include <mpi.h>
 
 #include "cli/driver.h"
 #include "hilbert/engine_structure.h"
@@ -44,8 +43,8 @@ int keep_share_of_processors() {
     MPI_Comm_rank(node, &node_rank);
     MPI_Comm_size(node, &node_size);
     std::vector<cpu_set_t> sets(static_cast<std::size_t>(node_size));
-    const int gathered = MPI_Allgather(&mine, sizeof mine, MPI_BYTE, sets.data(), sizeof mine,
-                                       MPI_BYTE, node);
+    const int gathered =
+        MPI_Allgather(&mine, sizeof mine, MPI_BYTE, sets.data(), sizeof mine, MPI_BYTE, node);
     MPI_Comm_free(&node);
     if (gathered != MPI_SUCCESS) {
         return std::max(CPU_COUNT(&mine), 1);

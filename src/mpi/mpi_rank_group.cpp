@@ -95,8 +95,8 @@ void MpiRankGroup::all_gather(const hilbert::Bytes& mine, std::vector<hilbert::B
         }
         round_bytes.resize(static_cast<std::size_t>(displacements(counts, at)));
         const int own = counts[static_cast<std::size_t>(rank_)];
-        check(MPI_Allgatherv(own > 0 ? &mine[k * piece_] : nullptr, own, MPI_BYTE,
-                             &round_bytes[0], counts.data(), at.data(), MPI_BYTE, comm_),
+        check(MPI_Allgatherv(own > 0 ? &mine[k * piece_] : nullptr, own, MPI_BYTE, &round_bytes[0],
+                             counts.data(), at.data(), MPI_BYTE, comm_),
               "MPI_Allgatherv");
         for (std::size_t r = 0; r < ranks; ++r) {
             all[r].append(round_bytes, static_cast<std::size_t>(at[r]),

@@ -6,9 +6,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
 #include <mpi.h>
+#include <vector>
 
 #include "hilbert/rank_group.h"
 
