@@ -1,8 +1,10 @@
 #include "mpi/mpi_rank_group.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace mpi {
 
@@ -19,6 +21,35 @@ void check(int code, const char* call) {
         length = 0;
     }
     throw std::runtime_error(std::string(call) + ": " + std::string(text, std::size_t(length)));
+}
+
+// Waits for `request` of the call `call`. The collectives are started without blocking and
+// tested for a moment (most waits inside a cut are short), then between ever longer sleeps,
+// up to a millisecond: a rank that waits for the next job, or for the slowest rank, leaves
+// its processors to the others' work (MPI's blocking calls would keep polling them).
+void finish(MPI_Request& request, const char* call) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::microseconds kPolled{200};
+    constexpr std::chrono::microseconds kLongestSleep{1000};
+    const Clock::time_point start = Clock::now();
+    std::chrono::microseconds sleep{20};
+    for (;;) {
+        int done = 0;
+        check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), call);
+        if (done != 0) {
+            return;
+        }
+        if (Clock::now() - start >= kPolled) {
+            std::this_thread::sleep_for(sleep);
+            sleep = std::min(2 * sleep, kLongestSleep);
+        }
+    }
+}
+
+// Starts a collective (`code` its start's result) and waits for it.
+void start_and_finish(int code, MPI_Request& request, const char* call) {
+    check(code, call);
+    finish(request, call);
 }
 
 // Where each rank's piece of one round starts in the round's buffer; the round's total.
@@ -60,26 +91,32 @@ int MpiRankGroup::piece(std::uint64_t total, std::uint64_t round) const {
 }
 
 void MpiRankGroup::broadcast(hilbert::Bytes& bytes) {
+    MPI_Request request = MPI_REQUEST_NULL;
     ++calls_;
     std::uint64_t total = bytes.size();
-    check(MPI_Bcast(&total, 1, MPI_UINT64_T, 0, comm_), "MPI_Bcast");
+    start_and_finish(MPI_Ibcast(&total, 1, MPI_UINT64_T, 0, comm_, &request), request,
+                     "MPI_Ibcast");
     if (rank_ != 0) {
         bytes.assign(total, '\0');
     } else {
         sent_bytes_ += total * static_cast<std::uint64_t>(size_ - 1);
     }
     for (std::uint64_t k = 0; k < rounds(total); ++k) {
-        check(MPI_Bcast(&bytes[k * piece_], piece(total, k), MPI_BYTE, 0, comm_), "MPI_Bcast");
+        start_and_finish(
+            MPI_Ibcast(&bytes[k * piece_], piece(total, k), MPI_BYTE, 0, comm_, &request), request,
+            "MPI_Ibcast");
     }
 }
 
 void MpiRankGroup::all_gather(const hilbert::Bytes& mine, std::vector<hilbert::Bytes>& all) {
+    MPI_Request request = MPI_REQUEST_NULL;
     ++calls_;
     const auto ranks = static_cast<std::size_t>(size_);
     std::uint64_t total = mine.size();
     std::vector<std::uint64_t> totals(ranks);
-    check(MPI_Allgather(&total, 1, MPI_UINT64_T, totals.data(), 1, MPI_UINT64_T, comm_),
-          "MPI_Allgather");
+    start_and_finish(
+        MPI_Iallgather(&total, 1, MPI_UINT64_T, totals.data(), 1, MPI_UINT64_T, comm_, &request),
+        request, "MPI_Iallgather");
     sent_bytes_ += total * (ranks - 1);
     all.assign(ranks, hilbert::Bytes());
     for (std::size_t r = 0; r < ranks; ++r) {
@@ -95,9 +132,10 @@ void MpiRankGroup::all_gather(const hilbert::Bytes& mine, std::vector<hilbert::B
         }
         round_bytes.resize(static_cast<std::size_t>(displacements(counts, at)));
         const int own = counts[static_cast<std::size_t>(rank_)];
-        check(MPI_Allgatherv(own > 0 ? &mine[k * piece_] : nullptr, own, MPI_BYTE, &round_bytes[0],
-                             counts.data(), at.data(), MPI_BYTE, comm_),
-              "MPI_Allgatherv");
+        start_and_finish(
+            MPI_Iallgatherv(own > 0 ? &mine[k * piece_] : nullptr, own, MPI_BYTE, &round_bytes[0],
+                            counts.data(), at.data(), MPI_BYTE, comm_, &request),
+            request, "MPI_Iallgatherv");
         for (std::size_t r = 0; r < ranks; ++r) {
             all[r].append(round_bytes, static_cast<std::size_t>(at[r]),
                           static_cast<std::size_t>(counts[r]));
@@ -107,6 +145,7 @@ void MpiRankGroup::all_gather(const hilbert::Bytes& mine, std::vector<hilbert::B
 
 void MpiRankGroup::exchange(const std::vector<hilbert::Bytes>& to_each,
                             std::vector<hilbert::Bytes>& from_each) {
+    MPI_Request request = MPI_REQUEST_NULL;
     ++calls_;
     const auto ranks = static_cast<std::size_t>(size_);
     if (to_each.size() != ranks) {
@@ -122,8 +161,9 @@ void MpiRankGroup::exchange(const std::vector<hilbert::Bytes>& to_each,
         }
     }
     std::vector<std::uint64_t> received(ranks);
-    check(MPI_Alltoall(sent.data(), 1, MPI_UINT64_T, received.data(), 1, MPI_UINT64_T, comm_),
-          "MPI_Alltoall");
+    start_and_finish(MPI_Ialltoall(sent.data(), 1, MPI_UINT64_T, received.data(), 1, MPI_UINT64_T,
+                                   comm_, &request),
+                     request, "MPI_Ialltoall");
     from_each.assign(ranks, hilbert::Bytes());
     for (std::size_t r = 0; r < ranks; ++r) {
         from_each[r].reserve(received[r]);
@@ -131,7 +171,8 @@ void MpiRankGroup::exchange(const std::vector<hilbert::Bytes>& to_each,
     }
     // Every rank takes part in as many rounds as the longest message of all needs.
     std::uint64_t longest = 0;
-    check(MPI_Allreduce(&most, &longest, 1, MPI_UINT64_T, MPI_MAX, comm_), "MPI_Allreduce");
+    start_and_finish(MPI_Iallreduce(&most, &longest, 1, MPI_UINT64_T, MPI_MAX, comm_, &request),
+                     request, "MPI_Iallreduce");
     std::vector<int> send_counts(ranks);
     std::vector<int> receive_counts(ranks);
     std::vector<int> send_at;
@@ -150,9 +191,10 @@ void MpiRankGroup::exchange(const std::vector<hilbert::Bytes>& to_each,
                        static_cast<std::size_t>(send_counts[r]));
         }
         in.resize(static_cast<std::size_t>(displacements(receive_counts, receive_at)));
-        check(MPI_Alltoallv(&out[0], send_counts.data(), send_at.data(), MPI_BYTE, &in[0],
-                            receive_counts.data(), receive_at.data(), MPI_BYTE, comm_),
-              "MPI_Alltoallv");
+        start_and_finish(
+            MPI_Ialltoallv(&out[0], send_counts.data(), send_at.data(), MPI_BYTE, &in[0],
+                           receive_counts.data(), receive_at.data(), MPI_BYTE, comm_, &request),
+            request, "MPI_Ialltoallv");
         for (std::size_t r = 0; r < ranks; ++r) {
             from_each[r].append(in, static_cast<std::size_t>(receive_at[r]),
                                 static_cast<std::size_t>(receive_counts[r]));

@@ -2,7 +2,9 @@
 # and compares its standard output, standard error and exit status byte for byte with those
 # of BRENVIK on the same file, run here too; with EXPECTED_DIR, both also with its files
 # stdout, stderr and status (a missing one means empty, or status 0). With STRUCTURE set,
-# BRENVIK_STRUCTURE takes its value in both runs. With CHECK_RANKS, every rank must have
+# BRENVIK_STRUCTURE takes its value in both runs; both audit the engine's structures
+# (BRENVIK_STRUCTURE_AUDIT=1: a faulty one aborts the run), which the driver would otherwise
+# reject quietly and answer without. With CHECK_RANKS, every rank must have
 # ended its report line, and every rank but 0 sent bytes to the others.
 # MPIEXEC is mpirun, MPIEXEC_FLAGS (a list) its options for this machine.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -11,6 +13,7 @@ configure_file(${SYSTEM} ${WORK_DIR}/system.eq COPYONLY)
 if(DEFINED STRUCTURE)
     set(ENV{BRENVIK_STRUCTURE} ${STRUCTURE})
 endif()
+set(ENV{BRENVIK_STRUCTURE_AUDIT} 1)
 
 execute_process(COMMAND ${BRENVIK} system.eq
                 WORKING_DIRECTORY ${WORK_DIR}
