@@ -33,17 +33,17 @@ void finish(MPI_Request& request, const char* call) {
     constexpr std::chrono::microseconds kLongestSleep{1000};
     const Clock::time_point start = Clock::now();
     std::chrono::microseconds sleep{20};
-    for (;;) {
-        int done = 0;
-        check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), call);
-        if (done != 0) {
-            return;
-        }
+    int done = 0;
+    check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), call);
+    while (done == 0) {
         if (Clock::now() - start >= kPolled) {
             std::this_thread::sleep_for(sleep);
             sleep = std::min(2 * sleep, kLongestSleep);
         }
+        check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), call);
     }
+    // Complete, and null: the wait returns at once.
+    check(MPI_Wait(&request, MPI_STATUS_IGNORE), call);
 }
 
 // Starts a collective (`code` its start's result) and waits for it.
