@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build (with clang-tidy, a format check and the Python
-# module) and a build under AddressSanitizer and UndefinedBehaviorSanitizer (without the module:
-# the sanitizers' runtime would have to be preloaded into the interpreter); then the tests that
-# run several threads once more, under ThreadSanitizer.
+# Builds and runs every test twice: a normal build (with clang-tidy, a format check, the Python
+# module and brenvik-mpi under mpirun) and a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer (without the module: the sanitizers' runtime would have to be
+# preloaded into the interpreter; nor brenvik-mpi, whose Open MPI libraries the leak checker
+# reports); then the tests that run several threads once more, under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 clang-format --dry-run --Werror src/*.h src/*.cpp src/*/*.h src/*/*.cpp tests/support/*.h \
-    tests/unit/*.cpp tests/progress/*.cpp tests/structure/*.cpp tests/consumer/*.cpp python/*.cpp
+    tests/unit/*.cpp tests/progress/*.cpp tests/structure/*.cpp tests/consumer/*.cpp \
+    tests/mpi/*.cpp python/*.cpp
 
 cmake --preset test
 cmake --build build/test -j "$jobs"
