@@ -159,6 +159,28 @@ struct Start {
     _exit(status);
 }
 
+// Rank 0's child, to which SIGINT and SIGTERM are passed on: the driver ends as brenvik does
+// on them (with its state saved where BRENVIK_CHECKPOINT names a file), and the job with it.
+volatile pid_t driver_child = 0;
+
+void pass_on(int signal_number) {
+    if (driver_child > 0) {
+        static_cast<void>(kill(driver_child, signal_number));
+    }
+}
+
+// SIGINT and SIGTERM, which mpirun passes on to every rank: rank 0 passes them to the driver;
+// the other ranks go on, as the driver's engine decides the end of every computation they
+// share (an engine interrupted with its state saved ends theirs at the same cut).
+void handle_interrupts(bool rank_zero) {
+    struct sigaction action {};
+    action.sa_handler = rank_zero ? pass_on : SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    static_cast<void>(sigaction(SIGINT, &action, nullptr));
+    static_cast<void>(sigaction(SIGTERM, &action, nullptr));
+}
+
 // The status the shell would see for the child's end.
 int status_of(int wait_status) {
     if (WIFEXITED(wait_status)) {
@@ -225,6 +247,8 @@ int main(int argc, char** argv) {
     }
     start.ranks = group->rank() == 0 ? group->size() : 0;
     static_cast<void>(write_all(fd, &start, sizeof start));
+    driver_child = group->rank() == 0 ? child : 0;
+    handle_interrupts(group->rank() == 0);
     if (group->rank() != 0) {
         close(fd);
         int ignored = 0;

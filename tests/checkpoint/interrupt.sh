@@ -2,10 +2,12 @@
 # brenvik with BRENVIK_CHECKPOINT, the engine alone on one processor: stopped by SIGNAL once
 # its state file holds a completed cut, it ends with STATUS and one line, leaving the file;
 # run again, it resumes and prints what an uninterrupted run prints, and removes the file. A
-# damaged state file is refused with a message and status 1.
-# Usage: interrupt.sh BINARY WORK_DIR SIGNAL STATUS
+# damaged state file is refused with a message and status 1. With LAUNCHER (mpirun and its
+# arguments), every run of BINARY is started by it, and SIGNAL goes to the launcher.
+# Usage: interrupt.sh BINARY WORK_DIR SIGNAL STATUS [LAUNCHER...]
 set -u
 binary=$1 work=$2 signal=$3 expected_status=$4
+shift 4
 rm -rf "$work" && mkdir -p "$work"
 cd "$work" || exit 1
 echo "1 2 3 4 5 -6 -7 -8 -9 -9 = 0, 9 -9 8 -7 6 -5 4 -3 2 -1 = 0." > system.eq
@@ -16,9 +18,9 @@ fail() {
     exit 1
 }
 
-taskset -c "$cpu" "$binary" system.eq > whole.out 2> whole.err || fail "uninterrupted run failed"
+taskset -c "$cpu" "$@" "$binary" system.eq > whole.out 2> whole.err || fail "uninterrupted run failed"
 
-BRENVIK_CHECKPOINT=state taskset -c "$cpu" "$binary" system.eq > first.out 2> first.err &
+BRENVIK_CHECKPOINT=state taskset -c "$cpu" "$@" "$binary" system.eq > first.out 2> first.err &
 pid=$!
 # Until the file holds a completed cut (the first state is that before any); at most 10 min.
 tries=0
@@ -38,7 +40,7 @@ expected="Error: calculo interrumpido; su estado queda en state."
 [ -f state ] || fail "no state file after SIG$signal"
 cp state kept
 
-BRENVIK_CHECKPOINT=state taskset -c "$cpu" "$binary" system.eq > second.out 2> second.err
+BRENVIK_CHECKPOINT=state taskset -c "$cpu" "$@" "$binary" system.eq > second.out 2> second.err
 status=$?
 [ "$status" = 0 ] || fail "status $status on resuming, stderr: $(cat second.err)"
 cmp -s second.out whole.out || fail "the resumed run printed other lines"
@@ -48,7 +50,7 @@ cmp -s second.out whole.out || fail "the resumed run printed other lines"
 # A byte of the state changed: refused, nothing on standard output, the file left.
 sed '$!s/^\(-*\)1 /\12 /' kept > state
 cmp -s state kept && fail "the damage changed nothing"
-BRENVIK_CHECKPOINT=state "$binary" system.eq > third.out 2> third.err
+BRENVIK_CHECKPOINT=state "$@" "$binary" system.eq > third.out 2> third.err
 status=$?
 expected="Error: el fichero de estado state no es valido."
 [ "$status" = 1 ] || fail "status $status on a damaged state file"
@@ -59,7 +61,7 @@ expected="Error: el fichero de estado state no es valido."
 # Another system's state: refused.
 cp kept state
 echo "1 2 3 4 5 -6 -7 -8 -9 -9 = 0, 9 -9 8 -7 6 -5 4 -3 2 -2 = 0." > other.eq
-BRENVIK_CHECKPOINT=state "$binary" other.eq > fourth.out 2> fourth.err
+BRENVIK_CHECKPOINT=state "$@" "$binary" other.eq > fourth.out 2> fourth.err
 status=$?
 expected="Error: el fichero de estado state no corresponde al sistema."
 [ "$status" = 1 ] || fail "status $status on another system's state file"
