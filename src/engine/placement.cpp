@@ -361,13 +361,47 @@ std::optional<Node> root_node(const System& system, const Vector& b, int flag) {
     return root;
 }
 
+// True when the columns of A span more than a line: some column is not a multiple of the first
+// nonzero one.
+bool rank_above_one(const VectorArray& A) {
+    Index first = 0;
+    Index pivot = 0;
+    for (; first < A.get_size(); ++first) {
+        pivot = 0;
+        while (pivot < A.get_number() && A[pivot][first] == 0) {
+            ++pivot;
+        }
+        if (pivot < A.get_number()) {
+            break;
+        }
+    }
+    for (Index j = first + 1; j < A.get_size(); ++j) {
+        for (Index r = 0; r < A.get_number(); ++r) {
+            if (widen(A[pivot][first]) * widen(A[r][j]) !=
+                widen(A[r][first]) * widen(A[pivot][j])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The "Hsize 1" lines of the search into count; false when a reduced right-hand side leaves
 // 64 bits or more than `budget` children (0: no limit) would be built.
+// With more than one unknown they need a matrix of rank at most 1. Every node has its starting
+// solution x0 (A_N x0 = r_N), and a child that fixes column l at k < x0_l has right-hand side
+// A_N' x0[N'] + (x0_l - k) A_l. A one-unknown node {c}, child of {a, c}, has its right-hand
+// side in V = span(A_c), so A_a lies in V; and when a child's columns lie in V and it has a
+// solution, its right-hand side does too, so the column l fixed above it lies in V. From the
+// one-unknown node up to the root, every column lies in V.
 bool count_lines(const System& system, const Vector& b, int flag, long budget,
                  std::uint64_t& count) {
     count = 0;
     if (system.A.get_size() == 1) {
         count = 1;
+        return true;
+    }
+    if (rank_above_one(system.A)) {
         return true;
     }
     const std::vector<std::pair<int, int>> pairs = dependent_pairs(system.A);

@@ -74,8 +74,9 @@ int place_solutions(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int f
 bool has_dependent_columns(const _4ti2_::VectorArray& A);
 
 // The number of "Hsize 1" lines the search writes on A x = b: 1 for one unknown; otherwise 0
-// when no two columns are linearly dependent, else counted by a walk that enters only the
-// reduced systems whose columns still hold a dependent pair. Returns 1 and sets count; 0 when a
+// when the columns span more than a line or no two of them are linearly dependent, else
+// counted by a walk that enters only the reduced systems whose columns still hold a dependent
+// pair. Returns 1 and sets count; 0 when a
 // reduced right-hand side leaves 64 bits or 4ti2's arithmetic wraps in an answer.
 int count_single_unknown_nodes(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                                const NodeAnswer& answer, std::uint64_t& count);

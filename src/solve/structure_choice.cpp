@@ -120,8 +120,11 @@ void audit(const VectorArray& A, const Vector& b, int flag, int threads,
 // algorithm can take minutes and a triangulation of the same cone a moment (563042693 436954
 // -1 2 0 0, 1 -662284 0 -1 359853 0: 60 elements, dual more than 20 s, primal 0.03 s).
 constexpr long kLargeCoefficient = 1L << 16;
-// How long the engine runs alone there before the helper joins it.
-constexpr std::chrono::milliseconds kBesideDelay{50};
+// How long the engine runs alone there before the helper joins it: an engine that ends at once
+// there takes a few milliseconds, and each one more delays the helper's answer where the engine
+// goes on (56596067 0 11 -1 82 10919 = -919150978: engine 2.3 s, helper 60 ms; in all 76 ms
+// with 50 ms here, 31 ms with 10).
+constexpr std::chrono::milliseconds kBesideDelay{10};
 
 bool has_large_coefficient(const VectorArray& A) {
     for (Index i = 0; i < A.get_number(); ++i) {

@@ -195,7 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         HandCase{"Independent", "1 0 = 2, 0 1 = 3.", " 2  3 \n"},
         // Proportional columns in a homogeneous system: x0 = (2, 1); fixing x1 at 0 or 1
         // leaves 2 x2 = 0 or -1 (no solution); fixing x2 at 0 leaves x1 = 0 (none).
-        HandCase{"Proportional", "1 -2 = 0.", " 2  1 \n"}, HandCase{"Unsolvable", "2 4 = 3.", ""}),
+        HandCase{"Proportional", "1 -2 = 0.", " 2  1 \n"}, HandCase{"Unsolvable", "2 4 = 3.", ""},
+        // A zero column (x0 = e4, fixed at 0 only) and columns 1 and 3 dependent, on the first
+        // row alone: rank 2, so no one-unknown node is ever reached and nothing is counted.
+        HandCase{"PairOnOneRow", "2 -1 -1 0 -3 = 0, 0 3 0 0 -2 = 0.",
+                 " 0  0  0  1  0 \n 1  0  2  0  0 \n11  4  0  0  6 \n 6  2  1  0  3 \n"}),
     [](const testing::TestParamInfo<HandCase>& info) { return info.param.name; });
 
 // A wrong answer source makes the placed output differ from the walk's: the audit reports it
