@@ -1462,7 +1462,8 @@ DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, 
     return dual_alone(basis, width, truncation, options, out, stats);
 }
 
-void serve_dual_jobs(RankGroup& group, int threads, DualStats* stats) {
+void serve_dual_jobs(RankGroup& group, int threads, DualStats* stats,
+                     const std::atomic<bool>* interrupt) {
     for (;;) {
         Bytes job;
         group.broadcast(job);
@@ -1477,6 +1478,7 @@ void serve_dual_jobs(RankGroup& group, int threads, DualStats* stats) {
         options.order = r.get<CutOrder>();
         options.memory_bytes = r.get<double>();
         options.ranks = &group;
+        options.interrupt = interrupt;
         const std::vector<Row> basis = r.get_rows();
         DualState resume;
         if (r.get<std::uint8_t>() != 0) {

@@ -7,6 +7,7 @@
 // result does not depend on the number of ranks. Rank 0 leads: its dual_hilbert_basis calls are
 // the group's jobs, which the other ranks take in serve_dual_jobs.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,8 +36,11 @@ struct DualStats;
 
 // On ranks other than 0: computes, on `threads` threads, the share of this rank in every
 // dual_hilbert_basis call that rank 0 makes with the group, until rank 0 calls end_dual_jobs.
-// `stats`, when given, holds the counters of the last call.
-void serve_dual_jobs(RankGroup& group, int threads, DualStats* stats = nullptr);
+// `stats`, when given, holds the counters of the last call. Once `interrupt` (when given) is
+// set, this rank ends its share of the current round at once, and with it every rank the
+// call (rank 0 then sees its call stopped).
+void serve_dual_jobs(RankGroup& group, int threads, DualStats* stats = nullptr,
+                     const std::atomic<bool>* interrupt = nullptr);
 
 // On rank 0: ends serve_dual_jobs on the other ranks.
 void end_dual_jobs(RankGroup& group);

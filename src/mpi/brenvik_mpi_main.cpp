@@ -6,6 +6,7 @@
 // collective calls that the child's engine asks for.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -169,12 +170,21 @@ void pass_on(int signal_number) {
     }
 }
 
-// SIGINT and SIGTERM, which mpirun passes on to every rank: rank 0 passes them to the driver;
-// the other ranks go on, as the driver's engine decides the end of every computation they
-// share (an engine interrupted with its state saved ends theirs at the same cut).
+// Set on the other ranks by SIGINT and SIGTERM.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void note_interrupt(int /*signal_number*/) {
+    interrupted.store(true);
+}
+
+// SIGINT and SIGTERM, which mpirun passes on to every rank (and ends the job by force if they
+// are not gone soon): rank 0 passes them to the driver; the other ranks end their share of the
+// round at once, so that every rank meets the driver's engine at its next safe point, where
+// all end together at the cut whose state is saved.
 void handle_interrupts(bool rank_zero) {
     struct sigaction action {};
-    action.sa_handler = rank_zero ? pass_on : SIG_IGN;
+    action.sa_handler = rank_zero ? pass_on : note_interrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     static_cast<void>(sigaction(SIGINT, &action, nullptr));
@@ -255,7 +265,7 @@ int main(int argc, char** argv) {
         while (waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
         }
         try {
-            hilbert::serve_dual_jobs(*group, threads);
+            hilbert::serve_dual_jobs(*group, threads, nullptr, &interrupted);
         } catch (const std::exception& e) {
             abort_job(group->rank(), e.what());
         }

@@ -67,12 +67,14 @@ std::vector<std::string> systems() {
 // Rank 0's engine_structure calls, made by `lead` in this thread, shared with size - 1 ranks
 // of `threads` threads each, which serve until lead returns.
 template <typename Lead>
-void with_ranks(int size, int threads, const Lead& lead) {
+void with_ranks(int size, int threads, const Lead& lead,
+                const std::atomic<bool>* interrupt = nullptr) {
     hilbert::LocalRanks ranks(size);
     std::vector<std::thread> others;
     for (int r = 1; r < size; ++r) {
-        others.emplace_back(
-            [&ranks, r, threads] { hilbert::serve_dual_jobs(ranks.rank(r), threads); });
+        others.emplace_back([&ranks, r, threads, interrupt] {
+            hilbert::serve_dual_jobs(ranks.rank(r), threads, nullptr, interrupt);
+        });
     }
     set_engine_ranks(&ranks.rank(0));
     lead();
@@ -158,6 +160,26 @@ TEST_P(Ranks, StopOnRankZeroEndsEveryShare) {
         EXPECT_EQ(engine(small, 1, s), EngineOutcome::done);
         EXPECT_EQ(rows(s), " 1  1  1 \n--\n");
     });
+}
+
+// An interrupt on the serving ranks (mpirun passes a signal to every rank) ends rank 0's call
+// too, at once.
+TEST_P(SeveralRanks, InterruptOnTheOtherRanksEndsTheCall) {
+    const support::ReadSystem slow = support::read_system(
+        "1 2 3 4 -5 -6 -7 -8 -9 = 0, 9 -8 7 -6 5 -4 3 -2 1 = 0, 1 1 1 1 1 1 1 1 -8 = 0.");
+    std::atomic<bool> interrupt{false};
+    with_ranks(
+        GetParam(), 1,
+        [&] {
+            std::thread interrupter([&interrupt] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                interrupt.store(true);
+            });
+            SolutionStructure s;
+            EXPECT_EQ(engine(slow, 1, s), EngineOutcome::stopped);
+            interrupter.join();
+        },
+        &interrupt);
 }
 
 // A state saved after some cuts of a run alone, resumed on the ranks: rank 0 hands it to them.
