@@ -18,19 +18,12 @@
 
 #include "hilbert/engine_structure.h"
 #include "random_systems.h"
+#include "structure_rows.h"
 
 namespace {
 
 std::string rows(const SolutionStructure& s) {
-    std::ostringstream out;
-    for (_4ti2_::Index i = 0; i < s.hilbert.get_number(); ++i) {
-        out << s.hilbert[i] << '\n';
-    }
-    out << "--\n";
-    for (_4ti2_::Index i = 0; i < s.minimal.get_number(); ++i) {
-        out << s.minimal[i] << '\n';
-    }
-    return out.str();
+    return support::structure_rows(s);
 }
 
 std::string file_text(const std::string& path) {
