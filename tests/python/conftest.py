@@ -2,7 +2,9 @@
 
 import os
 import pathlib
+import shutil
 import subprocess
+import sys
 
 import pytest
 
@@ -35,3 +37,34 @@ def system_text(A, b):
     """A x = b in the equation text format."""
     return (",\n".join(" ".join(map(str, row)) + f" = {r}" for row, r in zip(A, b)) +
             ".\n").encode()
+
+
+def expect_golden_case(tmp_path, folder, module):
+    """Runs `python -m module` as a golden folder (args, stdin, stdout, stderr, status,
+    stdout_to, closed; its other files copied into tmp_path, where it runs) says, and checks
+    standard output, standard error and the exit status."""
+    def text(name):
+        path = folder / name
+        return path.read_bytes() if path.exists() else b""
+
+    kept = {"args", "stdin", "stdout", "stderr", "status", "stdout_to", "closed"}
+    for f in folder.iterdir():
+        if f.name not in kept:
+            shutil.copy(f, tmp_path)
+    args = text("args").decode().splitlines()
+    stdout_to = text("stdout_to").decode().strip()
+    command = [sys.executable, "-m", module, *args]
+    closed = text("closed").decode().split()
+    if closed:
+        # The standard streams named there start closed, as the shell's <&- and >&- leave them.
+        redirects = "".join({"stdin": " <&-", "stdout": " >&-"}[s] for s in closed)
+        command = ["sh", "-c", 'exec "$0" "$@"' + redirects, *command]
+    with open(stdout_to or os.devnull, "wb") as sink:
+        done = subprocess.run(command, cwd=tmp_path,
+                              input=text("stdin"),
+                              stdout=sink if stdout_to else subprocess.PIPE,
+                              stderr=subprocess.PIPE, check=False)
+    if not stdout_to:
+        assert done.stdout == text("stdout")
+    assert done.stderr == text("stderr")
+    assert done.returncode == int(text("status") or b"0")

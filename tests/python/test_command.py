@@ -1,14 +1,12 @@
 """python3 -m brenvik as the command brenvik-solve: its cases, and Ctrl-C."""
 
-import os
-import shutil
 import signal
 import subprocess
 import sys
 
 import pytest
 
-from conftest import ROOT
+from conftest import ROOT, expect_golden_case
 
 GOLDEN_SOLVE = ROOT / "tests" / "golden_solve"
 LONG_SYSTEM = ROOT / "tests" / "progress" / "semi_magic_7x7.eq"
@@ -26,26 +24,8 @@ def golden_solve_cases():
 
 @pytest.mark.parametrize("folder", golden_solve_cases())
 def test_python_m_brenvik_behaves_as_brenvik_solve(tmp_path, folder):
-    def text(name):
-        path = folder / name
-        return path.read_bytes() if path.exists() else b""
-
-    kept = {"args", "stdin", "stdout", "stderr", "status", "stdout_to"}
     assert not {f.name for f in folder.iterdir()} & {"alone", "closed", "one_cpu", "stdin.cmake"}
-    for f in folder.iterdir():
-        if f.name not in kept:
-            shutil.copy(f, tmp_path)
-    args = text("args").decode().splitlines()
-    stdout_to = text("stdout_to").decode().strip()
-    with open(stdout_to or os.devnull, "wb") as sink:
-        done = subprocess.run([sys.executable, "-m", "brenvik", *args], cwd=tmp_path,
-                              input=text("stdin"),
-                              stdout=sink if stdout_to else subprocess.PIPE,
-                              stderr=subprocess.PIPE, check=False)
-    if not stdout_to:
-        assert done.stdout == text("stdout")
-    assert done.stderr == text("stderr")
-    assert done.returncode == int(text("status") or b"0")
+    expect_golden_case(tmp_path, folder, "brenvik")
 
 
 def test_the_summary_line_names_the_algorithm():

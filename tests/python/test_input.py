@@ -1,16 +1,11 @@
 """The reader, the module's errors, and python3 -m brenvik.classic against the command line's
 cases."""
 
-import os
-import shutil
-import subprocess
-import sys
-
 import numpy as np
 import pytest
 
 import brenvik
-from conftest import GOLDEN, ROOT
+from conftest import GOLDEN, ROOT, expect_golden_case
 
 EXAMPLE = ROOT / "examples" / "example.eq"
 
@@ -124,28 +119,4 @@ def golden_cases():
 
 @pytest.mark.parametrize("folder", golden_cases())
 def test_python_m_brenvik_classic_behaves_as_the_command_line(tmp_path, folder):
-    def text(name):
-        path = folder / name
-        return path.read_bytes() if path.exists() else b""
-
-    kept = {"args", "stdin", "stdout", "stderr", "status", "stdout_to", "closed"}
-    for f in folder.iterdir():
-        if f.name not in kept:
-            shutil.copy(f, tmp_path)
-    args = text("args").decode().splitlines()
-    stdout_to = text("stdout_to").decode().strip()
-    command = [sys.executable, "-m", "brenvik.classic", *args]
-    closed = text("closed").decode().split()
-    if closed:
-        # The standard streams named there start closed, as the shell's <&- and >&- leave them.
-        redirects = "".join({"stdin": " <&-", "stdout": " >&-"}[s] for s in closed)
-        command = ["sh", "-c", 'exec "$0" "$@"' + redirects, *command]
-    with open(stdout_to or os.devnull, "wb") as sink:
-        done = subprocess.run(command, cwd=tmp_path,
-                              input=text("stdin"),
-                              stdout=sink if stdout_to else subprocess.PIPE,
-                              stderr=subprocess.PIPE, check=False)
-    if not stdout_to:
-        assert done.stdout == text("stdout")
-    assert done.stderr == text("stderr")
-    assert done.returncode == int(text("status") or b"0")
+    expect_golden_case(tmp_path, folder, "brenvik.classic")
