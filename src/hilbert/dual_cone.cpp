@@ -1034,7 +1034,6 @@ int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
     const auto ranks = static_cast<std::size_t>(group_->size());
     const std::size_t key = static_cast<std::size_t>(k_) + 1;
     std::vector<Bytes> to_each(ranks);
-    std::vector<std::uint64_t> sent(ranks, 0);
     std::vector<Batch<T>> parts(ranks);
     while (!pending.empty() && pending.begin()->first <= high) {
         Batch<T>& b = pending.begin()->second;
