@@ -103,28 +103,7 @@ int main(int argc, char** argv) {
         for (std::thread& t : others) {
             t.join();
         }
-        served[0] = stats;
-        for (int r = 0; r < ranks; ++r) {
-            const hilbert::DualStats& d = served[static_cast<std::size_t>(r)];
-            unsigned long long tested = 0;
-            for (const std::uint64_t t : d.round_tested) {
-                tested += t;
-            }
-            std::printf("rank %d sent_bytes %llu group_seconds %.3f tested %llu rounds %zu\n", r,
-                        static_cast<unsigned long long>(d.sent_bytes), d.group_seconds, tested,
-                        d.round_tested.size());
-        }
-        std::printf("cut_sent_bytes");
-        for (const std::uint64_t bytes : stats.cut_sent_bytes) {
-            std::printf(" %llu", static_cast<unsigned long long>(bytes));
-        }
-        std::printf("\n");
     }
-    std::printf("cut_rounds");
-    for (const std::uint64_t rounds : stats.cut_rounds) {
-        std::printf(" %llu", static_cast<unsigned long long>(rounds));
-    }
-    std::printf("\n");
     if (outcome != EngineOutcome::done) {
         std::printf("engine outcome %d after %.3f s\n", static_cast<int>(outcome), seconds);
         return 1;
@@ -150,6 +129,29 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < stats.cut_seconds.size(); ++i) {
         std::printf(" %.3f:%llu", stats.cut_seconds[i],
                     static_cast<unsigned long long>(stats.cut_elements[i]));
+    }
+    std::printf("\n");
+    if (ranks > 1) {
+        served[0] = stats;
+        for (int r = 0; r < ranks; ++r) {
+            const hilbert::DualStats& d = served[static_cast<std::size_t>(r)];
+            unsigned long long tested = 0;
+            for (const std::uint64_t t : d.round_tested) {
+                tested += t;
+            }
+            std::printf("rank %d sent_bytes %llu group_seconds %.3f tested %llu rounds %zu\n", r,
+                        static_cast<unsigned long long>(d.sent_bytes), d.group_seconds, tested,
+                        d.round_tested.size());
+        }
+        std::printf("cut_sent_bytes");
+        for (const std::uint64_t bytes : stats.cut_sent_bytes) {
+            std::printf(" %llu", static_cast<unsigned long long>(bytes));
+        }
+        std::printf("\n");
+    }
+    std::printf("cut_rounds");
+    for (const std::uint64_t rounds : stats.cut_rounds) {
+        std::printf(" %llu", static_cast<unsigned long long>(rounds));
     }
     std::printf("\n");
     // The check every structure passes before the driver uses it.
