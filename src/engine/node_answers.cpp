@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brenvik.h"
+#include "engine/low_rank_fibre.h"
 #include "structure/structure_answers.h"
 
 using _4ti2_::Index;
@@ -189,6 +190,12 @@ struct StructureNodes {
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 reduced[r][static_cast<Index>(c)] = A[r][columns[c]];
             }
+        }
+        // A fibre of rank 2 or less is a polygon: its least point in exact arithmetic, where
+        // 4ti2's linear programs in doubles can divide by zero (80-bit elements).
+        const int planar = low_rank_least_point(reduced, rhs, kLowRankLineBudget, x);
+        if (planar >= 0) {
+            return planar;
         }
         Vector b(rhs);
         return solXIdeal(reduced, b, flag, x);

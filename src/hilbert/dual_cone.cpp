@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -20,10 +21,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Entries stay below this in absolute value (2^30 in 32-bit entries, 2^62 in 64-bit ones), so
-// that the sum of two entries and the negation of one are computed without overflow.
+// The integer of a computation's levels, degrees and input rows: 64 bits for entries of 32 or
+// 64 bits, 128 for entries of 128.
 template <typename T>
-constexpr std::int64_t kEntryLimit = std::int64_t{1} << (sizeof(T) * 8 - 2);
+using Level = typename std::conditional<(sizeof(T) > 8), Int128, std::int64_t>::type;
+
+// The largest and smallest values of a signed integer of 64 or 128 bits (std::numeric_limits
+// knows no 128-bit type in strict ISO mode).
+template <typename I>
+constexpr I greatest() {
+    return static_cast<I>(~static_cast<I>(0) & ~(static_cast<I>(1) << (sizeof(I) * 8 - 1)));
+}
+template <typename I>
+constexpr I lowest() {
+    return static_cast<I>(-greatest<I>() - 1);
+}
+
+template <typename I>
+I magnitude(I a) {
+    return a < 0 ? -a : a;
+}
+
+// The greatest common divisor of a >= 0 and b >= 0.
+template <typename I>
+I common_divisor(I a, I b) {
+    while (b != 0) {
+        const I r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// Entries stay below this in absolute value (2^30 in 32-bit entries, 2^62 in 64-bit ones, 2^126
+// in 128-bit ones), so that the sum of two entries and the negation of one are computed without
+// overflow.
+template <typename T>
+constexpr Level<T> kEntryLimit = Level<T>{1} << (sizeof(T) * 8 - 2);
 // Pairs per unit of work: a block of new elements against a block of the other side.
 constexpr std::size_t kNewBlock = 16;
 constexpr std::size_t kBlock = 256;
@@ -39,23 +73,27 @@ constexpr double kOrderBudget = 4e6;
 // Lineality spaces of at most this rank have their basis reduced pairwise after each lift.
 constexpr std::size_t kReducedRank = 48;
 
-bool add_overflows(std::int64_t a, std::int64_t b, std::int64_t& r) {
+template <typename I>
+bool add_overflows(I a, I b, I& r) {
     return __builtin_add_overflow(a, b, &r);
 }
 
-bool mul_overflows(std::int64_t a, std::int64_t b, std::int64_t& r) {
+template <typename I>
+bool mul_overflows(I a, I b, I& r) {
     return __builtin_mul_overflow(a, b, &r);
 }
 
 // a -= q b at position j; false on overflow.
-bool subtract_at(Row& a, std::int64_t q, const Row& b, std::size_t j) {
-    std::int64_t m = 0;
+template <typename I>
+bool subtract_at(std::vector<I>& a, I q, const std::vector<I>& b, std::size_t j) {
+    I m = 0;
     return !mul_overflows(q, b[j], m) && !__builtin_sub_overflow(a[j], m, &a[j]) &&
-           a[j] != std::numeric_limits<std::int64_t>::min();
+           a[j] != lowest<I>();
 }
 
 // a -= q b on every entry; false on overflow.
-bool subtract_multiple(Row& a, std::int64_t q, const Row& b) {
+template <typename I>
+bool subtract_multiple(std::vector<I>& a, I q, const std::vector<I>& b) {
     for (std::size_t j = 0; j < a.size(); ++j) {
         if (!subtract_at(a, q, b, j)) {
             return false;
@@ -65,7 +103,8 @@ bool subtract_multiple(Row& a, std::int64_t q, const Row& b) {
 }
 
 // The positions of b's nonzero entries.
-std::vector<std::size_t> support_of(const Row& b) {
+template <typename I>
+std::vector<std::size_t> support_of(const std::vector<I>& b) {
     std::vector<std::size_t> support;
     for (std::size_t j = 0; j < b.size(); ++j) {
         if (b[j] != 0) {
@@ -76,7 +115,8 @@ std::vector<std::size_t> support_of(const Row& b) {
 }
 
 // a -= q b where `support` holds b's nonzero positions (wide lattices have sparse rows).
-bool subtract_multiple(Row& a, std::int64_t q, const Row& b,
+template <typename I>
+bool subtract_multiple(std::vector<I>& a, I q, const std::vector<I>& b,
                        const std::vector<std::size_t>& support) {
     for (const std::size_t j : support) {
         if (!subtract_at(a, q, b, j)) {
@@ -201,7 +241,7 @@ std::uint64_t support_mask(const T* x, int k) {
 // most reducers are passed over without touching their rows.
 template <typename T>
 struct ReducerIndex {
-    std::vector<std::int64_t> degree;
+    std::vector<Level<T>> degree;
     std::vector<std::uint64_t> mask;
     std::vector<T> value;  // |x_k|
     std::vector<std::uint32_t> row;
@@ -211,7 +251,7 @@ struct ReducerIndex {
     }
     // Merges elements into the index, from the back: only the ones of a higher degree than
     // the lowest new one move.
-    void merge(const std::vector<std::int64_t>& d, const std::vector<std::uint64_t>& m,
+    void merge(const std::vector<Level<T>>& d, const std::vector<std::uint64_t>& m,
                const std::vector<T>& v, const std::vector<std::uint32_t>& r) {
         std::vector<std::size_t> order(d.size());
         std::iota(order.begin(), order.end(), 0);
@@ -246,14 +286,15 @@ struct ReducerIndex {
 // The reducers that last succeeded on one thread, per side, the latest first, tried before the
 // index with their support and value beside them (Birkhoff6: 6 of them 0.51 s, 64 0.38 s).
 constexpr std::size_t kRecent = 64;
+template <typename T>
 struct Recent {
     struct Side {
         const void* row[kRecent] = {};
         std::uint64_t mask[kRecent] = {};
-        std::int64_t value[kRecent] = {};
+        Level<T> value[kRecent] = {};
         std::size_t size = 0;
         // u, of that support and value, first; the last one out when full.
-        void put_first(std::size_t from, const void* u, std::uint64_t m, std::int64_t v) {
+        void put_first(std::size_t from, const void* u, std::uint64_t m, Level<T> v) {
             std::copy_backward(row, row + from, row + from + 1);
             std::copy_backward(mask, mask + from, mask + from + 1);
             std::copy_backward(value, value + from, value + from + 1);
@@ -266,6 +307,7 @@ struct Recent {
 };
 
 // Per-thread counters, summed at the end.
+template <typename T>
 struct Counters {
     std::uint64_t pairs = 0;
     std::uint64_t pruned = 0;
@@ -276,7 +318,7 @@ struct Counters {
     std::uint64_t reducible = 0;
     std::uint64_t by_recent = 0;
     std::uint64_t by_lift = 0;
-    Recent recent;
+    Recent<T> recent;
     char pad[64] = {};
 };
 
@@ -285,17 +327,17 @@ struct Counters {
 template <typename T>
 struct Batch {
     std::vector<T> rows;
-    std::vector<std::int64_t> degree;
-    std::vector<std::int64_t> mother;
+    std::vector<Level<T>> degree;
+    std::vector<Level<T>> mother;
     std::vector<signed char> side;
 
     std::size_t size() const {
         return side.size();
     }
     std::size_t bytes(std::size_t width) const {
-        return size() * (width * sizeof(T) + 2 * sizeof(std::int64_t) + 1);
+        return size() * (width * sizeof(T) + 2 * sizeof(Level<T>) + 1);
     }
-    void append(const T* row, std::size_t width, signed char s, std::int64_t d, std::int64_t m) {
+    void append(const T* row, std::size_t width, signed char s, Level<T> d, Level<T> m) {
         rows.insert(rows.end(), row, row + width);
         side.push_back(s);
         degree.push_back(d);
@@ -314,6 +356,9 @@ struct Batch {
 template <typename T>
 class DualCone {
    public:
+    using L = Level<T>;
+    using LRow = std::vector<L>;
+
     DualCone(std::size_t width, int truncation, const DualOptions& options, DualStats* stats)
         : width_(width),
           truncation_(truncation),
@@ -323,27 +368,27 @@ class DualCone {
           counters_(static_cast<std::size_t>(pool_.size())),
           group_(options.ranks != nullptr && options.ranks->size() > 1 ? options.ranks : nullptr) {}
 
-    DualStatus run(const std::vector<Row>& basis, std::vector<Row>& out);
+    DualStatus run(const std::vector<LRow>& basis, std::vector<LRow>& out);
 
    private:
     // The state of the cut at position k_.
     struct Cut {
         explicit Cut(std::size_t width) : rows(width) {}
         RowPool<T> rows;
-        std::vector<std::int64_t> level;   // sum of the entries at the cut positions before k
-        std::vector<std::int64_t> mother;  // per row
+        std::vector<L> level;   // sum of the entries at the cut positions before k
+        std::vector<L> mother;  // per row
         ReducerIndex<T> positive, negative, neutral;
         // In the order accepted, apart by their entry at the truncation's position (0 or 1)
         // once it is cut: no sum of two at 1 is kept.
         std::vector<std::uint32_t> positive_rows[2], negative_rows[2];
         // v_k where v (positive side) or -v (negative side) is an element, else 0.
-        std::int64_t lift_positive = 0, lift_negative = 0;
+        L lift_positive = 0, lift_negative = 0;
         // The lowest level above 0 of an element on either side: a sum with one on level L
         // lies on level L + pair_level or higher.
-        std::int64_t pair_level = std::numeric_limits<std::int64_t>::max();
+        L pair_level = greatest<L>();
     };
 
-    static bool fits(std::int64_t v) {
+    static bool fits(L v) {
         return v > -kEntryLimit<T> && v < kEntryLimit<T>;
     }
     // Whether the truncation's position, 0, is cut already, so that every entry there is 0 or 1.
@@ -386,18 +431,18 @@ class DualCone {
         }
     }
 
-    int choose_position(const std::vector<Row>& elements);
-    void swap_positions(std::vector<Row>& rows, int a, int b);
-    bool lift(Row& v);
-    bool cut(std::vector<Row>& elements);
+    int choose_position(const std::vector<LRow>& elements);
+    void swap_positions(std::vector<LRow>& rows, int a, int b);
+    bool lift(LRow& v);
+    bool cut(std::vector<LRow>& elements);
     void accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chosen, std::size_t& new_pos,
                 std::size_t& new_neg);
     void generate(Cut& c, const std::size_t (&pos_from)[2], const std::size_t (&neg_from)[2],
-                  std::map<std::int64_t, Batch<T>>& pending);
-    bool reducible(const Cut& c, const ReducerIndex<T>& index, int side, const T* x,
-                   std::int64_t degree, std::uint64_t mask, T value, Counters& n) const;
-    bool reducible_on_side(const Cut& c, const T* x, std::uint64_t mask, signed char side,
-                           std::int64_t degree, bool whole, Counters& n) const;
+                  std::map<L, Batch<T>>& pending);
+    bool reducible(const Cut& c, const ReducerIndex<T>& index, int side, const T* x, L degree,
+                   std::uint64_t mask, T value, Counters<T>& n) const;
+    bool reducible_on_side(const Cut& c, const T* x, std::uint64_t mask, signed char side, L degree,
+                           bool whole, Counters<T>& n) const;
     void report(std::uint64_t elements, std::uint64_t candidates, bool force);
     // With ranks: whether every rank goes on (`mine`: whether this one does); else each ends
     // as the first rank that does not.
@@ -407,26 +452,25 @@ class DualCone {
     // With ranks: one round, the candidates of the lowest levels tested by their owners and the
     // new elements accepted by every rank: 1, or 0 once the cut has no candidates left, -1 once
     // it ended.
-    int group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending, std::int64_t& last_level,
-                    std::size_t& new_pos, std::size_t& new_neg);
+    int group_round(Cut& c, std::map<L, Batch<T>>& pending, L& last_level, std::size_t& new_pos,
+                    std::size_t& new_neg);
     // The candidates of `batch` that are irreducible, in the order of
     // their rows, the first of equal ones.
-    std::vector<std::size_t> irreducible(const Cut& c, const Batch<T>& batch, std::int64_t low,
-                                         bool whole);
+    std::vector<std::size_t> irreducible(const Cut& c, const Batch<T>& batch, L low, bool whole);
 
     const std::size_t width_;
     const int truncation_;
     const DualOptions& options_;
     DualStats* stats_;
     WorkerPool pool_;
-    std::vector<Counters> counters_;
+    std::vector<Counters<T>> counters_;
     std::atomic<bool> ended_{false};
     DualStatus why_ = DualStatus::done;
-    std::vector<Row> lineality_;   // a basis of the lattice's part on the cut hyperplanes
+    std::vector<LRow> lineality_;  // a basis of the lattice's part on the cut hyperplanes
     std::vector<int> coordinate_;  // the coordinate at each position
     int k_ = 0;                    // the position being cut; positions before it are cut
     int cuts_ = 0;
-    std::vector<std::int64_t> column_norm_;
+    std::vector<L> column_norm_;
     std::uint64_t cut_bytes_ = 0;
     std::atomic<std::uint64_t> pending_bytes_{0};
     std::atomic<std::uint64_t> peak_bytes_{0};
@@ -453,14 +497,14 @@ void DualCone<T>::report(std::uint64_t elements, std::uint64_t candidates, bool 
 }
 
 template <typename T>
-void DualCone<T>::swap_positions(std::vector<Row>& rows, int a, int b) {
+void DualCone<T>::swap_positions(std::vector<LRow>& rows, int a, int b) {
     if (a == b) {
         return;
     }
-    for (Row& r : rows) {
+    for (LRow& r : rows) {
         std::swap(r[static_cast<std::size_t>(a)], r[static_cast<std::size_t>(b)]);
     }
-    for (Row& r : lineality_) {
+    for (LRow& r : lineality_) {
         std::swap(r[static_cast<std::size_t>(a)], r[static_cast<std::size_t>(b)]);
     }
     std::swap(coordinate_[static_cast<std::size_t>(a)], coordinate_[static_cast<std::size_t>(b)]);
@@ -469,7 +513,7 @@ void DualCone<T>::swap_positions(std::vector<Row>& rows, int a, int b) {
 
 // The position (k_ or later) to cut next.
 template <typename T>
-int DualCone<T>::choose_position(const std::vector<Row>& elements) {
+int DualCone<T>::choose_position(const std::vector<LRow>& elements) {
     const int w = static_cast<int>(width_);
     if (k_ == 0 && truncation_ >= 0) {
         for (int q = 0; q < w; ++q) {
@@ -517,13 +561,13 @@ int DualCone<T>::choose_position(const std::vector<Row>& elements) {
     double best_pairs = std::numeric_limits<double>::infinity();
     for (int q = k_; q < w; ++q) {
         const auto j = static_cast<std::size_t>(q);
-        std::int64_t d = 0;
-        for (const Row& r : lineality_) {
-            d = std::gcd(d, r[j] < 0 ? -r[j] : r[j]);  // entries are far from INT64_MIN
+        L d = 0;
+        for (const LRow& r : lineality_) {
+            d = common_divisor(d, magnitude(r[j]));  // entries are far from the lowest value
         }
         double pos = d != 0 ? 1 : 0;
         double neg = pos;
-        for (const Row& e : elements) {
+        for (const LRow& e : elements) {
             if (d != 0 && e[j] % d == 0) {
                 continue;
             }
@@ -544,13 +588,13 @@ int DualCone<T>::choose_position(const std::vector<Row>& elements) {
 // returned with v[k_] > 0 and removed; false when no row is nonzero there or on overflow (with
 // why_ set).
 template <typename T>
-bool DualCone<T>::lift(Row& v) {
+bool DualCone<T>::lift(LRow& v) {
     const auto k = static_cast<std::size_t>(k_);
     std::size_t pivot = lineality_.size();
     for (std::size_t i = 0; i < lineality_.size(); ++i) {
         if (lineality_[i][k] != 0 &&
             (pivot == lineality_.size() ||
-             std::abs(lineality_[i][k]) < std::abs(lineality_[pivot][k]))) {
+             magnitude(lineality_[i][k]) < magnitude(lineality_[pivot][k]))) {
             pivot = i;
         }
     }
@@ -562,7 +606,7 @@ bool DualCone<T>::lift(Row& v) {
             continue;
         }
         while (lineality_[i][k] != 0) {
-            const std::int64_t q = lineality_[i][k] / lineality_[pivot][k];
+            const L q = lineality_[i][k] / lineality_[pivot][k];
             if (!subtract_multiple(lineality_[i], q, lineality_[pivot])) {
                 end(DualStatus::overflow);
                 return false;
@@ -575,35 +619,35 @@ bool DualCone<T>::lift(Row& v) {
     v = lineality_[pivot];
     lineality_.erase(lineality_.begin() + static_cast<std::ptrdiff_t>(pivot));
     if (v[k] < 0) {
-        for (std::int64_t& e : v) {
+        for (L& e : v) {
             e = -e;
         }
     }
     // Smaller entries in the rows that remain keep later lifts and sums in range (on small
     // lattices: the pass costs the square of their rank).
-    for (Row& r : lineality_) {
+    for (LRow& r : lineality_) {
         if (lineality_.size() > kReducedRank) {
             break;
         }
-        for (const Row& s : lineality_) {
+        for (const LRow& s : lineality_) {
             if (&r == &s) {
                 continue;
             }
-            std::int64_t rs = 0;
-            std::int64_t ss = 0;
+            L rs = 0;
+            L ss = 0;
             bool ok = true;
             for (std::size_t j = 0; j < width_ && ok; ++j) {
-                std::int64_t a = 0;
-                std::int64_t b = 0;
+                L a = 0;
+                L b = 0;
                 ok = !mul_overflows(r[j], s[j], a) && !add_overflows(rs, a, rs) &&
                      !mul_overflows(s[j], s[j], b) && !add_overflows(ss, b, ss);
             }
             if (!ok || ss == 0) {
                 continue;
             }
-            const std::int64_t q = rs / ss;
+            const L q = rs / ss;
             if (q != 0) {
-                Row t = r;
+                LRow t = r;
                 if (subtract_multiple(t, q, s)) {
                     r = t;
                 }
@@ -615,10 +659,10 @@ bool DualCone<T>::lift(Row& v) {
 
 template <typename T>
 bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side, const T* x,
-                            std::int64_t degree, std::uint64_t mask, T value, Counters& n) const {
+                            L degree, std::uint64_t mask, T value, Counters<T>& n) const {
     const int k = k_;
     const std::uint64_t outside = ~mask;
-    Recent::Side& recent = n.recent.side[side];
+    typename Recent<T>::Side& recent = n.recent.side[side];
     for (std::size_t r = 0; r < recent.size; ++r) {
         ++n.visits;
         if ((recent.mask[r] & outside) != 0 || recent.value[r] > value) {
@@ -632,7 +676,7 @@ bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side
         if (j == k) {
             if (r > 0) {
                 const std::uint64_t m = recent.mask[r];
-                const std::int64_t v = recent.value[r];
+                const L v = recent.value[r];
                 recent.put_first(r, u, m, v);
             }
             ++n.by_recent;
@@ -680,16 +724,16 @@ bool DualCone<T>::reducible(const Cut& c, const ReducerIndex<T>& index, int side
 
 template <typename T>
 bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, std::uint64_t mask, signed char side,
-                                    std::int64_t degree, bool whole, Counters& n) const {
+                                    L degree, bool whole, Counters<T>& n) const {
     const T value = x[k_] < 0 ? static_cast<T>(-x[k_]) : x[k_];
     if (value < degree) {  // not on level 0, where only v and -v lie
-        const std::int64_t lift = side > 0 ? c.lift_positive : side < 0 ? c.lift_negative : 0;
+        const L lift = side > 0 ? c.lift_positive : side < 0 ? c.lift_negative : 0;
         if (lift != 0 && value >= lift) {
             ++n.by_lift;
             return true;
         }
     }
-    const std::int64_t cap = whole ? degree : degree / 2;
+    const L cap = whole ? degree : degree / 2;
     if (side > 0 && reducible(c, c.positive, 0, x, cap, mask, value, n)) {
         return true;
     }
@@ -703,7 +747,7 @@ bool DualCone<T>::reducible_on_side(const Cut& c, const T* x, std::uint64_t mask
 template <typename T>
 void DualCone<T>::accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chosen,
                          std::size_t& new_pos, std::size_t& new_neg) {
-    std::vector<std::int64_t> d[3];
+    std::vector<L> d[3];
     std::vector<std::uint64_t> m[3];
     std::vector<T> v[3];
     std::vector<std::uint32_t> r[3];
@@ -712,7 +756,7 @@ void DualCone<T>::accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chos
     for (const std::size_t i : chosen) {
         const T* x = batch.rows.data() + i * width_;
         const std::size_t row = c.rows.append(x);
-        const std::int64_t value = x[k_] < 0 ? -static_cast<std::int64_t>(x[k_]) : x[k_];
+        const L value = x[k_] < 0 ? -static_cast<L>(x[k_]) : x[k_];
         c.level.push_back(batch.degree[i] - value);
         c.mother.push_back(batch.mother[i]);
         const int s = batch.side[i] > 0 ? 0 : batch.side[i] < 0 ? 1 : 2;
@@ -746,8 +790,7 @@ void DualCone<T>::accept(Cut& c, Batch<T>& batch, std::vector<std::size_t>& chos
 // is 0 or 1 there.
 template <typename T>
 void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
-                           const std::size_t (&neg_from)[2],
-                           std::map<std::int64_t, Batch<T>>& pending) {
+                           const std::size_t (&neg_from)[2], std::map<L, Batch<T>>& pending) {
     struct Task {
         const std::vector<std::uint32_t>* pos;
         const std::vector<std::uint32_t>* neg;
@@ -792,29 +835,29 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
     if (tasks.empty()) {
         return;
     }
-    std::vector<std::map<std::int64_t, Batch<T>>> found(tasks.size());
+    std::vector<std::map<L, Batch<T>>> found(tasks.size());
     const int k = k_;
     pool_.run(tasks.size(), [&](std::size_t t, int thread) {
         if (should_end()) {
             return;
         }
-        Counters& n = counters_[static_cast<std::size_t>(thread)];
+        Counters<T>& n = counters_[static_cast<std::size_t>(thread)];
         std::vector<T> sum(width_);
         const Task& task = tasks[t];
         for (std::size_t pi = task.p0; pi < task.p1; ++pi) {
             const std::uint32_t prow = (*task.pos)[pi];
             const T* p = c.rows.row(prow);
-            const std::int64_t pos_val = p[k];
-            const std::int64_t p_mother = c.mother[prow];
+            const L pos_val = p[k];
+            const L p_mother = c.mother[prow];
             for (std::size_t ni = task.n0; ni < task.n1; ++ni) {
                 // The first loop pairs new positive rows with all negative ones; the second
                 // new negative rows with the older positive ones only.
                 const std::uint32_t nrow = (*task.neg)[ni];
                 const T* x = c.rows.row(nrow);
                 ++n.pairs;
-                const std::int64_t neg_val = -static_cast<std::int64_t>(x[k]);
-                const std::int64_t n_mother = c.mother[nrow];
-                const std::int64_t diff = pos_val - neg_val;
+                const L neg_val = -static_cast<L>(x[k]);
+                const L n_mother = c.mother[nrow];
+                const L diff = pos_val - neg_val;
                 // A sum is reducible when a parent came from an element that, with the other
                 // parent, forms a sum on the same side (Normaliz's test on the mothers).
                 if ((diff > 0 && n_mother != 0 &&
@@ -827,7 +870,7 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
                     ++n.pruned;
                     continue;
                 }
-                std::int64_t level = 0;
+                L level = 0;
                 if (add_overflows(c.level[prow], c.level[nrow], level)) {
                     end(DualStatus::overflow);
                     return;
@@ -850,7 +893,7 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
                     mask |= static_cast<std::uint64_t>(out[j] != 0)
                             << (static_cast<unsigned>(j) & 63U);
                 }
-                std::int64_t degree = 0;
+                L degree = 0;
                 if (!ok || add_overflows(level, diff < 0 ? -diff : diff, degree)) {
                     end(DualStatus::overflow);
                     return;
@@ -871,10 +914,10 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
                     end(DualStatus::overflow);
                     return;
                 }
-                const std::int64_t mother = side > 0 ? pos_val : side < 0 ? neg_val : 0;
+                const L mother = side > 0 ? pos_val : side < 0 ? neg_val : 0;
                 Batch<T>& b = found[t][level];
                 b.append(sum.data(), width_, side, degree, mother);
-                note_bytes(width_ * sizeof(T) + 2 * sizeof(std::int64_t) + 1);
+                note_bytes(width_ * sizeof(T) + 2 * sizeof(L) + 1);
             }
         }
     });
@@ -886,8 +929,8 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
 }
 
 template <typename T>
-std::vector<std::size_t> DualCone<T>::irreducible(const Cut& c, const Batch<T>& batch,
-                                                  std::int64_t low, bool whole) {
+std::vector<std::size_t> DualCone<T>::irreducible(const Cut& c, const Batch<T>& batch, L low,
+                                                  bool whole) {
     const auto k = static_cast<std::size_t>(k_);
     std::vector<std::size_t> order(batch.size());
     std::iota(order.begin(), order.end(), 0);
@@ -919,7 +962,7 @@ std::vector<std::size_t> DualCone<T>::irreducible(const Cut& c, const Batch<T>& 
         if (should_end()) {
             return;
         }
-        Counters& n = counters_[static_cast<std::size_t>(thread)];
+        Counters<T>& n = counters_[static_cast<std::size_t>(thread)];
         const std::size_t end_at = std::min(distinct.size(), (blk + 1) * per_block);
         for (std::size_t i = blk * per_block; i < end_at; ++i) {
             const std::size_t b = distinct[i];
@@ -984,15 +1027,15 @@ bool DualCone<T>::agree(bool mine) {
 }
 
 template <typename T>
-int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
-                             std::int64_t& last_level, std::size_t& new_pos, std::size_t& new_neg) {
-    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+int DualCone<T>::group_round(Cut& c, std::map<L, Batch<T>>& pending, L& last_level,
+                             std::size_t& new_pos, std::size_t& new_neg) {
+    constexpr L kNone = greatest<L>();
     // The lowest level with candidates on any rank.
     Bytes lowest;
-    ByteWriter(lowest).put<std::int64_t>(pending.empty() ? kNone : pending.begin()->first);
-    std::int64_t low = kNone;
+    ByteWriter(lowest).put<L>(pending.empty() ? kNone : pending.begin()->first);
+    L low = kNone;
     for (const Bytes& b : gather(lowest)) {
-        low = std::min(low, ByteReader(b).get<std::int64_t>());
+        low = std::min(low, ByteReader(b).get<L>());
     }
     if (low == kNone) {
         return 0;
@@ -1009,21 +1052,21 @@ int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
             if (it->first > 2 * low - 1 || it->first - low >= c.pair_level) {
                 break;
             }
-            w.put<std::int64_t>(it->first);
+            w.put<L>(it->first);
             w.put<std::uint64_t>(it->second.size());
             ++listed;
         }
     }
-    std::map<std::int64_t, std::uint64_t> total;
+    std::map<L, std::uint64_t> total;
     for (const Bytes& b : gather(counts)) {
         ByteReader r(b);
         while (!r.at_end()) {
-            const auto level = r.get<std::int64_t>();
+            const auto level = r.get<L>();
             total[level] += r.get<std::uint64_t>();
         }
     }
     std::uint64_t size = total[low];
-    std::int64_t high = low;
+    L high = low;
     for (auto it = total.upper_bound(low); it != total.end() && size < kJoinBelow; ++it) {
         high = it->first;
         size += it->second;
@@ -1042,8 +1085,7 @@ int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
             const T* x = b.rows.data() + i * width_;
             std::uint64_t h = 1469598103934665603ULL;
             for (std::size_t j = 0; j < key; ++j) {
-                h = (h ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(x[j]))) *
-                    1099511628211ULL;
+                h = (h ^ static_cast<std::uint64_t>(static_cast<L>(x[j]))) * 1099511628211ULL;
             }
             parts[(h >> 17) % ranks].append(x, width_, b.side[i], b.degree[i], b.mother[i]);
         }
@@ -1054,8 +1096,8 @@ int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
         w.put<std::uint64_t>(which.size());
         for (const std::size_t i : which) {
             w.put_array(b.rows.data() + i * width_, width_);
-            w.put<std::int64_t>(b.degree[i]);
-            w.put<std::int64_t>(b.mother[i]);
+            w.put<L>(b.degree[i]);
+            w.put<L>(b.mother[i]);
             w.put<signed char>(b.side[i]);
         }
     };
@@ -1065,8 +1107,8 @@ int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
         std::vector<T> row(width_);
         for (std::uint64_t i = 0; i < n; ++i) {
             r.get_array(row.data(), width_);
-            const auto degree = r.get<std::int64_t>();
-            const auto mother = r.get<std::int64_t>();
+            const auto degree = r.get<L>();
+            const auto mother = r.get<L>();
             const auto side = r.get<signed char>();
             b.append(row.data(), width_, side, degree, mother);
         }
@@ -1107,7 +1149,7 @@ int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
                                             rows + b * width, rows + (b + 1) * width);
     });
     accept(c, found, order, new_pos, new_neg);
-    cut_bytes_ = c.rows.bytes() + c.level.size() * 2 * sizeof(std::int64_t);
+    cut_bytes_ = c.rows.bytes() + c.level.size() * 2 * sizeof(L);
     note_bytes(0);
     return 1;
 }
@@ -1115,15 +1157,15 @@ int DualCone<T>::group_round(Cut& c, std::map<std::int64_t, Batch<T>>& pending,
 // Cuts the elements (a Hilbert basis of the part of the lattice on the cut side of every
 // position before k_, modulo the lineality space) with x_k >= 0.
 template <typename T>
-bool DualCone<T>::cut(std::vector<Row>& elements) {
+bool DualCone<T>::cut(std::vector<LRow>& elements) {
     const auto k = static_cast<std::size_t>(k_);
-    for (Counters& n : counters_) {
-        n.recent = Recent{};
+    for (Counters<T>& n : counters_) {
+        n.recent = Recent<T>{};
     }
     Cut c(width_);
     Batch<T> start;
     std::vector<T> narrow(width_);
-    auto add_start = [&](const Row& x, std::int64_t mother) {
+    auto add_start = [&](const LRow& x, L mother) {
         for (std::size_t j = 0; j < width_; ++j) {
             if (!fits(x[j])) {
                 end(DualStatus::overflow);
@@ -1131,14 +1173,14 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             }
             narrow[j] = static_cast<T>(x[j]);
         }
-        std::int64_t level = 0;
+        L level = 0;
         for (std::size_t j = 0; j < k; ++j) {
             if (add_overflows(level, x[j], level)) {
                 end(DualStatus::overflow);
                 return false;
             }
         }
-        std::int64_t degree = 0;
+        L degree = 0;
         if (add_overflows(level, x[k] < 0 ? -x[k] : x[k], degree)) {
             end(DualStatus::overflow);
             return false;
@@ -1146,17 +1188,17 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
         start.append(narrow.data(), width_, x[k] > 0 ? 1 : x[k] < 0 ? -1 : 0, degree, mother);
         return true;
     };
-    Row v;
+    LRow v;
     const bool lifting = lift(v);
     if (ended_.load()) {
         return false;
     }
     if (lifting) {
         // The old elements modulo v have |x_k| < v_k, so that none is reducible by v or -v.
-        const std::int64_t d = v[k];
+        const L d = v[k];
         const std::vector<std::size_t> support = support_of(v);
-        for (Row& x : elements) {
-            const std::int64_t q = x[k] / d;
+        for (LRow& x : elements) {
+            const L q = x[k] / d;
             if (q != 0 && !subtract_multiple(x, q, v, support)) {
                 end(DualStatus::overflow);
                 return false;
@@ -1170,15 +1212,15 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             c.lift_positive = d;
         }
         c.lift_negative = d;
-        Row minus = v;
-        for (std::int64_t& e : minus) {
+        LRow minus = v;
+        for (L& e : minus) {
             e = -e;
         }
         if (!add_start(minus, 0)) {
             return false;
         }
     }
-    for (const Row& x : elements) {
+    for (const LRow& x : elements) {
         if (!add_start(x, 0)) {
             return false;
         }
@@ -1194,9 +1236,9 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
     std::size_t neg_from[2] = {0, 0};
     accept(c, start, all, new_pos, new_neg);
     cut_bytes_ = c.rows.bytes();
-    std::map<std::int64_t, Batch<T>> pending;
+    std::map<L, Batch<T>> pending;
     std::uint64_t waiting = 0;
-    std::int64_t last_level = -1;
+    L last_level = -1;
     for (;;) {
         generate(c, pos_from, neg_from, pending);
         if (group_ != nullptr && !agree(!ended_.load())) {
@@ -1232,12 +1274,12 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
         // is reducible, if at all, by an element of at most half its level, known already, or
         // by v or -v (looked at over every degree for those above the lowest).
         auto lowest = pending.begin();
-        const std::int64_t low = lowest->first;
+        const L low = lowest->first;
         const bool whole = low <= last_level;
         Batch<T> batch = std::move(lowest->second);
         pending.erase(lowest);
         pending_bytes_.fetch_sub(batch.bytes(width_));
-        std::int64_t high = low;
+        L high = low;
         while (batch.size() < kJoinBelow && !pending.empty() &&
                pending.begin()->first <= 2 * low - 1 &&
                pending.begin()->first - low < c.pair_level) {
@@ -1260,7 +1302,7 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
             return false;
         }
         accept(c, batch, chosen, new_pos, new_neg);
-        cut_bytes_ = c.rows.bytes() + c.level.size() * 2 * sizeof(std::int64_t);
+        cut_bytes_ = c.rows.bytes() + c.level.size() * 2 * sizeof(L);
         note_bytes(0);
         if (ended_.load()) {
             return false;
@@ -1280,52 +1322,60 @@ bool DualCone<T>::cut(std::vector<Row>& elements) {
 }
 
 template <typename T>
-DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out) {
+DualStatus DualCone<T>::run(const std::vector<LRow>& basis, std::vector<LRow>& out) {
     lineality_ = basis;
     coordinate_.resize(width_);
     std::iota(coordinate_.begin(), coordinate_.end(), 0);
     column_norm_.assign(width_, 0);
-    for (const Row& r : basis) {
+    for (const LRow& r : basis) {
         for (std::size_t j = 0; j < width_; ++j) {
             column_norm_[j] += r[j] < 0 ? -r[j] : r[j];
         }
     }
     cuts_ = static_cast<int>(width_);
-    std::vector<Row> elements;
+    std::vector<LRow> elements;
     k_ = 0;
-    const bool narrow = !std::is_same<T, std::int64_t>::value;
-    if (options_.resume != nullptr && options_.resume->narrow == narrow) {
-        const DualState& r = *options_.resume;
-        k_ = r.cuts;
-        elements = r.elements;
-        lineality_ = r.lineality;
-        coordinate_ = r.coordinate;
-        column_norm_ = r.column_norm;
+    const bool narrow = sizeof(T) == 4;
+    // States hold 64-bit rows: a computation on 128-bit ones neither resumes nor saves one.
+    constexpr bool kStates = std::is_same<L, std::int64_t>::value;
+    if constexpr (kStates) {
+        if (options_.resume != nullptr && options_.resume->narrow == narrow) {
+            const DualState& r = *options_.resume;
+            k_ = r.cuts;
+            elements = r.elements;
+            lineality_ = r.lineality;
+            coordinate_ = r.coordinate;
+            column_norm_ = r.column_norm;
+        }
     }
     // The state lent to on_cut and taken back.
     auto saved = [&] {
-        if (!options_.on_cut) {
+        if constexpr (!kStates) {
             return group_ == nullptr || agree(true);
-        }
-        DualState state;
-        state.cuts = k_;
-        state.narrow = narrow;
-        state.elements = std::move(elements);
-        state.lineality = std::move(lineality_);
-        state.coordinate = std::move(coordinate_);
-        state.column_norm = std::move(column_norm_);
-        bool go_on = options_.on_cut(state);
-        elements = std::move(state.elements);
-        lineality_ = std::move(state.lineality);
-        coordinate_ = std::move(state.coordinate);
-        column_norm_ = std::move(state.column_norm);
-        if (group_ != nullptr) {
-            if (!go_on) {
-                why_ = DualStatus::stopped;
+        } else {
+            if (!options_.on_cut) {
+                return group_ == nullptr || agree(true);
             }
-            go_on = agree(go_on);
+            DualState state;
+            state.cuts = k_;
+            state.narrow = narrow;
+            state.elements = std::move(elements);
+            state.lineality = std::move(lineality_);
+            state.coordinate = std::move(coordinate_);
+            state.column_norm = std::move(column_norm_);
+            bool go_on = options_.on_cut(state);
+            elements = std::move(state.elements);
+            lineality_ = std::move(state.lineality);
+            coordinate_ = std::move(state.coordinate);
+            column_norm_ = std::move(state.column_norm);
+            if (group_ != nullptr) {
+                if (!go_on) {
+                    why_ = DualStatus::stopped;
+                }
+                go_on = agree(go_on);
+            }
+            return go_on;
         }
-        return go_on;
     };
     if (!saved()) {
         return DualStatus::stopped;
@@ -1355,15 +1405,15 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
     }
     assert(lineality_.empty());
     out.clear();
-    for (const Row& x : elements) {
-        Row y(width_);
+    for (const LRow& x : elements) {
+        LRow y(width_);
         for (std::size_t j = 0; j < width_; ++j) {
             y[static_cast<std::size_t>(coordinate_[j])] = x[j];
         }
         out.push_back(std::move(y));
     }
     if (stats_ != nullptr) {
-        for (const Counters& n : counters_) {
+        for (const Counters<T>& n : counters_) {
             stats_->pairs += n.pairs;
             stats_->pruned += n.pruned;
             stats_->formed += n.formed;
@@ -1375,7 +1425,7 @@ DualStatus DualCone<T>::run(const std::vector<Row>& basis, std::vector<Row>& out
             stats_->by_lift += n.by_lift;
         }
         stats_->peak_bytes = std::max(stats_->peak_bytes, peak_bytes_.load());
-        stats_->narrow = !std::is_same<T, std::int64_t>::value;
+        stats_->narrow = sizeof(T) == 4;
     }
     return DualStatus::done;
 }
@@ -1530,11 +1580,14 @@ DualStatus dual_alone(const std::vector<Row>& basis, std::size_t width, int trun
 
 }  // namespace
 
-bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& basis) {
+namespace {
+
+template <typename I>
+bool kernel_of(const std::vector<Row>& M, std::size_t n, std::vector<std::vector<I>>& basis) {
     // Column operations on [M; I]: each row of M in turn is brought to one nonzero entry by
     // unimodular operations on the columns not yet pivots; the columns of I below the columns
     // that end at zero in every row of M span the kernel.
-    std::vector<Row> columns(n, Row(M.size() + n, 0));
+    std::vector<std::vector<I>> columns(n, std::vector<I>(M.size() + n, 0));
     for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t i = 0; i < M.size(); ++i) {
             columns[j][i] = M[i][j];
@@ -1547,7 +1600,7 @@ bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& 
             std::size_t best = n;
             for (std::size_t j = pivots; j < n; ++j) {
                 if (columns[j][i] != 0 &&
-                    (best == n || std::abs(columns[j][i]) < std::abs(columns[best][i]))) {
+                    (best == n || magnitude(columns[j][i]) < magnitude(columns[best][i]))) {
                     best = j;
                 }
             }
@@ -1558,7 +1611,7 @@ bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& 
             bool reduced = true;
             for (std::size_t j = pivots + 1; j < n; ++j) {
                 if (columns[j][i] != 0) {
-                    const std::int64_t q = columns[j][i] / columns[pivots][i];
+                    const I q = columns[j][i] / columns[pivots][i];
                     if (!subtract_multiple(columns[j], q, columns[pivots])) {
                         return false;
                     }
@@ -1577,6 +1630,150 @@ bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& 
                            columns[j].end());
     }
     return true;
+}
+
+// The squared length of a row, roughly.
+template <typename I>
+long double length2(const std::vector<I>& r) {
+    long double sum = 0;
+    for (const I e : r) {
+        sum += static_cast<long double>(e) * static_cast<long double>(e);
+    }
+    return sum;
+}
+
+// Each row less the nearest multiple of another while that shortens it. The multiple is
+// estimated in floating point; the subtraction is exact, so the rows span the same lattice.
+template <typename I>
+void reduce_pairwise(std::vector<std::vector<I>>& rows) {
+    constexpr int kPasses = 200;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        bool changed = false;
+        for (std::size_t a = 0; a < rows.size(); ++a) {
+            for (std::size_t c = 0; c < rows.size(); ++c) {
+                const long double cc = length2(rows[c]);
+                if (a == c || cc == 0) {
+                    continue;
+                }
+                long double ac = 0;
+                for (std::size_t j = 0; j < rows[a].size(); ++j) {
+                    ac +=
+                        static_cast<long double>(rows[a][j]) * static_cast<long double>(rows[c][j]);
+                }
+                const long double q = std::nearbyint(ac / cc);
+                if (q == 0 || !(std::fabs(q) < 1e30L)) {
+                    continue;
+                }
+                std::vector<I> t = rows[a];
+                if (subtract_multiple(t, static_cast<I>(q), rows[c]) &&
+                    length2(t) < length2(rows[a])) {
+                    rows[a] = std::move(t);
+                    changed = true;
+                }
+            }
+        }
+        if (!changed) {
+            return;
+        }
+    }
+}
+
+// The rows in Hermite normal form: echelon, each leading entry positive, the entries above it
+// within half of it. The cuts of the dual algorithm run far faster from it than from short
+// dense rows on some lattices (a 3-unknown kernel with 80-bit elements: 8 s against 107). False
+// on overflow (the rows then unspecified).
+template <typename I>
+bool centered_hermite(std::vector<std::vector<I>>& rows) {
+    if (rows.empty()) {
+        return true;
+    }
+    const std::size_t width = rows[0].size();
+    std::size_t r = 0;
+    for (std::size_t c = 0; c < width && r < rows.size(); ++c) {
+        for (;;) {
+            std::size_t p = rows.size();
+            for (std::size_t i = r; i < rows.size(); ++i) {
+                if (rows[i][c] != 0 &&
+                    (p == rows.size() || magnitude(rows[i][c]) < magnitude(rows[p][c]))) {
+                    p = i;
+                }
+            }
+            if (p == rows.size()) {
+                break;
+            }
+            std::swap(rows[r], rows[p]);
+            bool cleared = true;
+            for (std::size_t i = r + 1; i < rows.size(); ++i) {
+                if (rows[i][c] != 0) {
+                    if (!subtract_multiple(rows[i], static_cast<I>(rows[i][c] / rows[r][c]),
+                                           rows[r])) {
+                        return false;
+                    }
+                    cleared = cleared && rows[i][c] == 0;
+                }
+            }
+            if (cleared) {
+                break;
+            }
+        }
+        if (rows[r][c] == 0) {
+            continue;
+        }
+        if (rows[r][c] < 0) {
+            for (I& e : rows[r]) {
+                e = -e;
+            }
+        }
+        const I pivot = rows[r][c];
+        for (std::size_t i = 0; i < r; ++i) {
+            // The nearest multiple: q = round(a / pivot).
+            const I a = rows[i][c];
+            I q = a / pivot;
+            const I rest = a - q * pivot;
+            if (2 * magnitude(rest) > pivot) {
+                q += rest > 0 ? 1 : -1;
+            }
+            if (q != 0 && !subtract_multiple(rows[i], q, rows[r])) {
+                return false;
+            }
+        }
+        ++r;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& basis) {
+    return kernel_of(M, n, basis);
+}
+
+bool integer_kernel_wide(const std::vector<Row>& M, std::size_t n, std::vector<WideRow>& basis) {
+    if (!kernel_of(M, n, basis)) {
+        return false;
+    }
+    std::vector<WideRow> echelon = basis;
+    if (centered_hermite(echelon)) {
+        basis = std::move(echelon);
+    } else {
+        reduce_pairwise(basis);
+    }
+    return true;
+}
+
+DualStatus dual_hilbert_basis_wide(const std::vector<WideRow>& basis, std::size_t width,
+                                   int truncation, const DualOptions& options,
+                                   std::vector<WideRow>& out, DualStats* stats) {
+    out.clear();
+    if (width == 0) {
+        return DualStatus::done;
+    }
+    DualOptions alone = options;
+    alone.ranks = nullptr;
+    alone.resume = nullptr;
+    alone.on_cut = nullptr;
+    DualCone<Int128> wide(width, truncation, alone, stats);
+    return wide.run(basis, out);
 }
 
 }  // namespace hilbert

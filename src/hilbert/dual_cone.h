@@ -13,6 +13,8 @@
 namespace hilbert {
 
 using Row = std::vector<std::int64_t>;
+__extension__ typedef __int128 Int128;
+using WideRow = std::vector<Int128>;
 class RankGroup;
 
 // The order in which the coordinates are cut: as given, by the L1 norm of their column in the
@@ -103,9 +105,23 @@ DualStatus dual_hilbert_basis(const std::vector<Row>& basis, std::size_t width, 
                               const DualOptions& options, std::vector<Row>& out,
                               DualStats* stats = nullptr);
 
+// The same on 128-bit entries, for lattices whose elements or sums leave 64 bits (about a
+// quarter as fast as on 64-bit ones): this process alone, from the start, with no states
+// (options.on_cut, resume and ranks are not used). `overflow` when an entry or a sum of
+// entries leaves 126 bits.
+DualStatus dual_hilbert_basis_wide(const std::vector<WideRow>& basis, std::size_t width,
+                                   int truncation, const DualOptions& options,
+                                   std::vector<WideRow>& out, DualStats* stats = nullptr);
+
 // A basis of the integer kernel {x in Z^n : M x = 0} of the rows of M (each of n entries); false
 // when an entry leaves 64 bits on the way.
 bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& basis);
+
+// The same on 128-bit entries, its rows then in Hermite normal form (echelon, the entries above
+// each leading one within half of it), or where that leaves 126 bits reduced pairwise (each by
+// the nearest multiple of another while that shortens it): the dual algorithm's cuts stay in
+// range and run faster from either. False when an entry leaves 126 bits on the way.
+bool integer_kernel_wide(const std::vector<Row>& M, std::size_t n, std::vector<WideRow>& basis);
 
 }  // namespace hilbert
 

@@ -28,18 +28,85 @@ void clear(Size n, SolutionStructure& s) {
     s.algorithm = StructureAlgorithm::none;
 }
 
+IntegerType to_integer(std::int64_t v) {
+    return IntegerType(static_cast<long>(v));
+}
+
+#if defined(_4ti2_GMP_)
+IntegerType to_integer(hilbert::Int128 v) {
+    // v = high 2^64 + low, high rounded down.
+    const auto low = static_cast<unsigned long>(static_cast<std::uint64_t>(v));
+    IntegerType high(static_cast<long>(static_cast<std::int64_t>(v >> 64)));
+    mpz_mul_2exp(high.get_mpz_t(), high.get_mpz_t(), 64);
+    return high + IntegerType(low);
+}
+#endif
+
 // Rows sorted lexicographically into an array of n entries each (the first n of every row).
-VectorArray sorted_rows(std::vector<hilbert::Row>& rows, Size n) {
+template <typename R>
+VectorArray sorted_rows(std::vector<R>& rows, Size n) {
     std::sort(rows.begin(), rows.end());
     VectorArray out(static_cast<Size>(rows.size()), n, 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (Index j = 0; j < n; ++j) {
-            out[static_cast<Index>(i)][j] =
-                IntegerType(static_cast<long>(rows[i][static_cast<std::size_t>(j)]));
+            out[static_cast<Index>(i)][j] = to_integer(rows[i][static_cast<std::size_t>(j)]);
         }
     }
     return out;
 }
+
+// The structure from the cone's elements: those of width columns (+ 1, the right-hand side's
+// position, when inhomogeneous) on the unknowns `kept`, and the unit vectors of the others.
+template <typename R>
+void fill_structure(const std::vector<R>& elements, const std::vector<Index>& kept, Size n,
+                    bool inhomogeneous, SolutionStructure& s) {
+    const std::size_t columns = kept.size();
+    std::vector<R> hilbert_rows;
+    std::vector<R> minimal_rows;
+    for (const R& x : elements) {
+        R full(static_cast<std::size_t>(n), 0);
+        for (std::size_t c = 0; c < columns; ++c) {
+            full[static_cast<std::size_t>(kept[c])] = x[c];
+        }
+        if (!inhomogeneous || x[columns] == 0) {
+            hilbert_rows.push_back(std::move(full));
+        } else {
+            assert(x[columns] == 1);
+            minimal_rows.push_back(std::move(full));
+        }
+    }
+    std::size_t c = 0;
+    for (Index j = 0; j < n; ++j) {
+        if (c < columns && kept[c] == j) {
+            ++c;
+            continue;
+        }
+        R unit(static_cast<std::size_t>(n), 0);
+        unit[static_cast<std::size_t>(j)] = 1;
+        hilbert_rows.push_back(std::move(unit));
+    }
+    s.hilbert = sorted_rows(hilbert_rows, n);
+    s.minimal = sorted_rows(minimal_rows, n);
+    s.algorithm = StructureAlgorithm::engine;
+}
+
+#if defined(_4ti2_GMP_)
+// The cone's elements on 128-bit entries, for a system whose kernel or elements leave 64 bits
+// (the exact build: its structure can hold them).
+hilbert::DualStatus wide_elements(const std::vector<hilbert::Row>& M, std::size_t width,
+                                  int truncation, const hilbert::DualOptions& dual,
+                                  std::vector<hilbert::WideRow>& elements,
+                                  hilbert::DualStats* stats) {
+    std::vector<hilbert::WideRow> basis;
+    if (!hilbert::integer_kernel_wide(M, width, basis)) {
+        return hilbert::DualStatus::overflow;
+    }
+    if (stats != nullptr) {
+        *stats = hilbert::DualStats{};
+    }
+    return hilbert::dual_hilbert_basis_wide(basis, width, truncation, dual, elements, stats);
+}
+#endif
 
 }  // namespace
 
@@ -87,9 +154,7 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
         M.push_back(std::move(row));
     }
     std::vector<hilbert::Row> basis;
-    if (!hilbert::integer_kernel(M, width, basis)) {
-        return EngineOutcome::too_large;
-    }
+    const bool narrow_kernel = hilbert::integer_kernel(M, width, basis);
     auto failed = [&](CheckpointProblem p) {
         if (options.problem != nullptr) {
             *options.problem = p;
@@ -171,9 +236,19 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     }
     dual.interrupt = options.interrupt;
     dual.ranks = engine_ranks.load();
+    const int truncation = inhomogeneous ? static_cast<int>(columns) : -1;
     std::vector<hilbert::Row> elements;
-    const hilbert::DualStatus status = hilbert::dual_hilbert_basis(
-        basis, width, inhomogeneous ? static_cast<int>(columns) : -1, dual, elements, stats);
+    hilbert::DualStatus status = hilbert::DualStatus::overflow;
+    if (narrow_kernel) {
+        status = hilbert::dual_hilbert_basis(basis, width, truncation, dual, elements, stats);
+    }
+#if defined(_4ti2_GMP_)
+    std::vector<hilbert::WideRow> wide;
+    const bool widened = status == hilbert::DualStatus::overflow;
+    if (widened) {
+        status = wide_elements(M, width, truncation, dual, wide, stats);
+    }
+#endif
     switch (status) {
         case hilbert::DualStatus::done:
             break;
@@ -191,33 +266,15 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
         case hilbert::DualStatus::out_of_memory:
             return EngineOutcome::out_of_memory;
     }
-    std::vector<hilbert::Row> hilbert_rows;
-    std::vector<hilbert::Row> minimal_rows;
-    for (const hilbert::Row& x : elements) {
-        hilbert::Row full(static_cast<std::size_t>(n), 0);
-        for (std::size_t c = 0; c < columns; ++c) {
-            full[static_cast<std::size_t>(kept[c])] = x[c];
-        }
-        if (!inhomogeneous || x[columns] == 0) {
-            hilbert_rows.push_back(std::move(full));
-        } else {
-            assert(x[columns] == 1);
-            minimal_rows.push_back(std::move(full));
-        }
+#if defined(_4ti2_GMP_)
+    if (widened) {
+        fill_structure(wide, kept, n, inhomogeneous, s);
+    } else {
+        fill_structure(elements, kept, n, inhomogeneous, s);
     }
-    std::size_t c = 0;
-    for (Index j = 0; j < n; ++j) {
-        if (c < columns && kept[c] == j) {
-            ++c;
-            continue;
-        }
-        hilbert::Row unit(static_cast<std::size_t>(n), 0);
-        unit[static_cast<std::size_t>(j)] = 1;
-        hilbert_rows.push_back(std::move(unit));
-    }
-    s.hilbert = sorted_rows(hilbert_rows, n);
-    s.minimal = sorted_rows(minimal_rows, n);
-    s.algorithm = StructureAlgorithm::engine;
+#else
+    fill_structure(elements, kept, n, inhomogeneous, s);
+#endif
     // Kept where an interruption is under way, which ends the run before it is used.
     if (keeping && (options.interrupt == nullptr || !options.interrupt->load())) {
         std::remove(options.checkpoint.c_str());

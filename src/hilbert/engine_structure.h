@@ -14,8 +14,9 @@
 #include "structure/solution_structure.h"
 
 // How one computation of the engine ended: with the structure, stopped (the stop flag or the
-// time limit), on an entry beyond 64 bits, at its memory ceiling, interrupted with its state
-// saved, or on a state file it could not use (the problem in EngineOptions::problem).
+// time limit), on an entry beyond 64 bits (126 in the exact build), at its memory ceiling,
+// interrupted with its state saved, or on a state file it could not use (the problem in
+// EngineOptions::problem).
 enum class EngineOutcome {
     done,
     stopped,
@@ -53,7 +54,9 @@ void set_engine_ranks(hilbert::RankGroup* group);
 
 // The structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) as
 // solution_structure defines it, algorithm `engine`; on any other outcome s holds no rows and
-// `none`. Works on 64-bit integers in both builds.
+// `none`. Works on 64-bit integers; in the exact build a system whose kernel or elements leave
+// them is computed again on 128-bit ones, from the start and keeping no state (`too_large`
+// then means beyond 126 bits).
 EngineOutcome engine_structure(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag,
                                const EngineOptions& options, SolutionStructure& s,
                                hilbert::DualStats* stats = nullptr);
