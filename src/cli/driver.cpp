@@ -251,6 +251,7 @@ int run(int argc, char** argv) {
 #ifndef BRENVIK_EXACT
     // A run that 4ti2's 64-bit arithmetic cannot carry through is redone exactly.
     prepare_exact_redo(A, b);
+    set_structure_overflow(redo_exactly);
 #endif
     // The search's own lines wait until every solution is checked.
     std::ostringstream lines;

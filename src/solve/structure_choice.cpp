@@ -55,6 +55,7 @@ Sources allowed_sources() {
 }
 
 CheckpointControl checkpoint_control;
+std::atomic<void (*)()> overflow_redo{nullptr};
 
 // The file BRENVIK_CHECKPOINT names, where a control is set; else empty.
 std::string checkpoint_file() {
@@ -191,6 +192,10 @@ void reject_structure(const SolutionStructure& s, const std::string& fault) {
 
 void set_checkpoint_control(const CheckpointControl& control) {
     checkpoint_control = control;
+}
+
+void set_structure_overflow(void (*redo)()) {
+    overflow_redo.store(redo);
 }
 
 int obtain_structure(const VectorArray& A, const Vector& b, int flag, int threads,
@@ -368,6 +373,19 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         engine_ended = true;
     }
     ended.notify_all();
+#if !defined(_4ti2_GMP_)
+    void (*const redo)() = overflow_redo.load();
+    if (outcome == EngineOutcome::too_large && redo != nullptr) {
+        // The exact build's engine carries the numbers on 128-bit entries, in about the time
+        // the 64-bit one took to overflow; the helper would first run its course (3 x 5 systems
+        // of 2^31 coefficients: 38 s, then the exact redo of the walk).
+        if (helper.joinable()) {
+            helper_abandon.abandon();
+            helper.join();
+        }
+        redo();
+    }
+#endif
     if (outcome == EngineOutcome::done) {
         // Believed only once checked, as every structure: a faulty one goes to the helper.
         const std::string fault = structure_fault(A, b, flag, s);
