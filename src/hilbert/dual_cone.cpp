@@ -30,12 +30,15 @@ using Level = typename std::conditional<(sizeof(T) > 8), Int128, std::int64_t>::
 // knows no 128-bit type in strict ISO mode).
 template <typename I>
 constexpr I greatest() {
-    return static_cast<I>(~static_cast<I>(0) & ~(static_cast<I>(1) << (sizeof(I) * 8 - 1)));
+    // 2 (2^(bits - 2) - 1) + 1, without a shift into the sign bit.
+    return static_cast<I>(((static_cast<I>(1) << (sizeof(I) * 8 - 2)) - 1) * 2 + 1);
 }
 template <typename I>
 constexpr I lowest() {
     return static_cast<I>(-greatest<I>() - 1);
 }
+static_assert(greatest<std::int64_t>() == INT64_MAX && lowest<std::int64_t>() == INT64_MIN,
+              "the 64-bit range");
 
 template <typename I>
 I magnitude(I a) {
@@ -1329,7 +1332,10 @@ DualStatus DualCone<T>::run(const std::vector<LRow>& basis, std::vector<LRow>& o
     column_norm_.assign(width_, 0);
     for (const LRow& r : basis) {
         for (std::size_t j = 0; j < width_; ++j) {
-            column_norm_[j] += r[j] < 0 ? -r[j] : r[j];
+            // Saturated: the norm only orders the cuts.
+            if (add_overflows(column_norm_[j], magnitude(r[j]), column_norm_[j])) {
+                column_norm_[j] = greatest<L>();
+            }
         }
     }
     cuts_ = static_cast<int>(width_);

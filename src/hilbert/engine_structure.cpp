@@ -108,6 +108,12 @@ hilbert::DualStatus wide_elements(const std::vector<hilbert::Row>& M, std::size_
 }
 #endif
 
+#if defined(_4ti2_GMP_)
+constexpr bool exact_build = true;
+#else
+constexpr bool exact_build = false;
+#endif
+
 }  // namespace
 
 void set_engine_ranks(hilbert::RankGroup* group) {
@@ -239,12 +245,14 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     const int truncation = inhomogeneous ? static_cast<int>(columns) : -1;
     std::vector<hilbert::Row> elements;
     hilbert::DualStatus status = hilbert::DualStatus::overflow;
-    if (narrow_kernel) {
+    const bool narrow_entries = !exact_build || options.entries != EngineOptions::Entries::wide;
+    if (narrow_kernel && narrow_entries) {
         status = hilbert::dual_hilbert_basis(basis, width, truncation, dual, elements, stats);
     }
 #if defined(_4ti2_GMP_)
     std::vector<hilbert::WideRow> wide;
-    const bool widened = status == hilbert::DualStatus::overflow;
+    const bool widened = status == hilbert::DualStatus::overflow &&
+                         options.entries != EngineOptions::Entries::narrow;
     if (widened) {
         status = wide_elements(M, width, truncation, dual, wide, stats);
     }

@@ -46,6 +46,10 @@ struct EngineOptions {
     int interrupt_after_cuts = -1;
     // Set on `checkpoint_failed`; may be null.
     CheckpointProblem* problem = nullptr;
+    // The entries computed on, in the exact build: 64 bits and, where they overflow, 128
+    // (`both`), or one of them alone. The 64-bit build computes on 64 bits whatever this says.
+    enum class Entries { both, narrow, wide };
+    Entries entries = Entries::both;
 };
 
 // The ranks that every later engine_structure call of this process shares its cuts with (on

@@ -100,10 +100,15 @@ bool same_rows(const VectorArray& a, const VectorArray& b) {
 
 // The audit of an engine's structure against Normaliz's dual algorithm (which has no limit
 // here: the audit is for the suite and for runs by hand).
-void audit(const VectorArray& A, const Vector& b, int flag, int threads,
-           const SolutionStructure& s) {
+// With `required`, Normaliz's failure is an error too; else (structures beyond 64 bits, which
+// its dual algorithm often refuses) only a difference is.
+void audit(const VectorArray& A, const Vector& b, int flag, int threads, const SolutionStructure& s,
+           bool required = true) {
     SolutionStructure normaliz;
     if (solution_structure_by(A, b, flag, StructureAlgorithm::dual, threads, 0, normaliz) == 0) {
+        if (!required) {
+            return;
+        }
         std::cerr << "auditoria: Normaliz no calculo la estructura de soluciones\n";
         std::abort();
     }
@@ -175,6 +180,75 @@ double remaining(double seconds, Clock::time_point start) {
     const double left = seconds - std::chrono::duration<double>(Clock::now() - start).count();
     return std::max(left, 1e-3);
 }
+
+#if defined(_4ti2_GMP_)
+// The engine on 128-bit entries (numbers beyond 64 bits) beside the helper's algorithms that
+// would answer alone (`triangulation`: its triangulation and dual algorithm; else its usual
+// pair), the first checked structure winning; without `with_helper`, the engine alone.
+int wide_beside_helper(const VectorArray& A, const Vector& b, int flag, int threads,
+                       int helper_threads, bool with_helper, bool triangulation,
+                       double helper_seconds, const EngineOptions& narrow,
+                       const StructureAbandon& abandon, SolutionStructure& s) {
+    std::atomic<bool> helper_won{false};
+    std::atomic<bool> helper_done{false};
+    StructureAbandon helper_abandon;
+    SolutionStructure helper_s;
+    std::thread helper;
+    if (with_helper) {
+        try {
+            helper = std::thread([&] {
+                const int found =
+                    triangulation ? triangulation_and_dual(A, b, flag, helper_threads,
+                                                           helper_seconds, helper_abandon, helper_s)
+                                  : solution_structure(A, b, flag, helper_threads, helper_seconds,
+                                                       helper_abandon, helper_s);
+                helper_won.store(found == 1);
+                helper_done.store(true);
+            });
+        } catch (const std::system_error&) {
+            // The engine alone.
+        }
+    }
+    EngineOptions options = narrow;
+    options.entries = EngineOptions::Entries::wide;
+    options.also_stop = &helper_won;
+    options.threads = helper.joinable() ? std::max(1, threads - helper_threads) : threads;
+    // No state is kept on 128-bit entries: an interrupt ends the run at once.
+    options.checkpoint.clear();
+    options.interrupt = nullptr;
+    if (engine_structure(A, b, flag, options, s) == EngineOutcome::done) {
+        const std::string fault = structure_fault(A, b, flag, s);
+        if (fault.empty()) {
+            if (helper.joinable()) {
+                helper_abandon.abandon();
+                helper.join();
+            }
+            if (audit_requested()) {
+                audit(A, b, flag, helper_threads, s, false);
+            }
+            return 1;
+        }
+        reject_structure(s, fault);
+    }
+    if (helper.joinable()) {
+        while (!helper_done.load()) {
+            if (abandon.abandoned()) {
+                helper_abandon.abandon();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        helper.join();
+        if (helper_won.load()) {
+            s = helper_s;
+            return 1;
+        }
+    }
+    s.hilbert = VectorArray(0, A.get_size(), 0);
+    s.minimal = VectorArray(0, A.get_size(), 0);
+    s.algorithm = StructureAlgorithm::none;
+    return 0;
+}
+#endif
 
 }  // namespace
 
@@ -350,6 +424,8 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     options.seconds = seconds.engine;
     options.memory_bytes = engine_memory_bytes();
     options.progress = true;
+    // In the exact build, 128-bit entries race the helper below where 64 bits overflow.
+    options.entries = EngineOptions::Entries::narrow;
     options.checkpoint = checkpoint_file();
     CheckpointProblem problem = CheckpointProblem::none;
     if (!options.checkpoint.empty()) {
@@ -358,6 +434,7 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         checkpoint_control.running->fetch_add(1);
     }
     EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+    [[maybe_unused]] const bool overflowed = outcome == EngineOutcome::too_large;
     if (!options.checkpoint.empty()) {
         // A signal from here on ends the run at once; one before is seen on the flag.
         checkpoint_control.running->fetch_sub(1);
@@ -414,6 +491,13 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         }
         return 1;
     }
+#if defined(_4ti2_GMP_)
+    if (overflowed && !abandon.abandoned()) {
+        return wide_beside_helper(A, b, flag, threads, helper_threads, sources == Sources::both,
+                                  beside_algorithm != likelier, remaining(seconds.helper, start),
+                                  options, abandon, s);
+    }
+#endif
     if (abandon.abandoned() || outcome == EngineOutcome::stopped || sources == Sources::engine) {
         return 0;
     }
