@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_systems.h"
 #include "hilbert/engine_structure.h"
 #include "hilbert/local_ranks.h"
 #include "hilbert/rank_group.h"
@@ -27,34 +28,17 @@ std::string rows(const SolutionStructure& s) {
     return support::structure_rows(s);
 }
 
-std::string instance(const char* folder) {
-    std::ifstream in(std::string(BRENVIK_BENCHMARKS_DIR) + "/" + folder + "/system.eq");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The systems: seeded ones of several profiles, denser ones, and the benchmark instances
 // whose structures take a second at most.
 std::vector<std::string> systems() {
-    std::vector<std::string> all;
-    for (const support::Profile profile :
-         {support::Profile::Broad, support::Profile::NegativeRight, support::Profile::Homogeneous,
-          support::Profile::Large, support::Profile::Wide, support::Profile::ColumnMultiple}) {
-        for (unsigned seed = 1; seed <= 4; ++seed) {
-            all.push_back(support::equation_text(support::profile_system(profile, seed)));
-        }
-    }
-    all.push_back("1 2 3 4 -5 -6 -7 -8 -9 = 0, 9 -8 7 -6 5 -4 3 -2 1 = 0, 1 1 1 1 1 1 1 1 -8 = 0.");
-    all.push_back("1 -2147483647 = 0.");
-    all.push_back("0 2 0 -3 = 1, 0 1 0 1 = 4.");
-    for (const char* folder : {"h04_4ti2_magic44", "h07_nmz_birkhoff6", "i05_nmz_inhom_eq"}) {
-        const std::string text = instance(folder);
-        if (!text.empty()) {
-            all.push_back(text);
-        }
-    }
-    return all;
+    using support::Profile;
+    return support::engine_systems(
+        {Profile::Broad, Profile::NegativeRight, Profile::Homogeneous, Profile::Large,
+         Profile::Wide, Profile::ColumnMultiple},
+        4,
+        {"1 2 3 4 -5 -6 -7 -8 -9 = 0, 9 -8 7 -6 5 -4 3 -2 1 = 0, 1 1 1 1 1 1 1 1 -8 = 0.",
+         "1 -2147483647 = 0.", "0 2 0 -3 = 1, 0 1 0 1 = 4."},
+        {"h04_4ti2_magic44", "h07_nmz_birkhoff6", "i05_nmz_inhom_eq"});
 }
 
 // Rank 0's engine_structure calls, made by `lead` in this thread, shared with size - 1 ranks
@@ -110,7 +94,7 @@ class SeveralRanks : public Ranks {};
 
 // Rank 0 tests only its share of each round's candidates, and sends the rest to their ranks.
 TEST_P(SeveralRanks, SplitTheRounds) {
-    const support::ReadSystem r = support::read_system(instance("h07_nmz_birkhoff6"));
+    const support::ReadSystem r = support::read_system(support::instance_text("h07_nmz_birkhoff6"));
     if (r.A.get_number() == 0) {
         GTEST_SKIP() << "no instance h07_nmz_birkhoff6";
     }

@@ -3,13 +3,12 @@
 // threads; elements beyond 64 bits where those overflow, and its own overflow beyond 126.
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine_systems.h"
 #include "hilbert/dual_cone.h"
 #include "random_systems.h"
 
@@ -78,33 +77,13 @@ std::vector<std::string> sorted_text(const std::vector<R>& rows) {
     return out;
 }
 
-std::string instance(const char* folder) {
-    std::ifstream in(std::string(BRENVIK_BENCHMARKS_DIR) + "/" + folder + "/system.eq");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> systems() {
-    std::vector<std::string> all;
-    for (const support::Profile profile :
-         {support::Profile::Broad, support::Profile::NegativeRight, support::Profile::Homogeneous,
-          support::Profile::Large, support::Profile::Wide, support::Profile::ColumnMultiple,
-          support::Profile::Proportional}) {
-        for (unsigned seed = 1; seed <= 5; ++seed) {
-            all.push_back(support::equation_text(support::profile_system(profile, seed)));
-        }
-    }
-    all.push_back("1 -2147483647 = 0.");
-    all.push_back("0 2 0 -3 = 1, 0 1 0 1 = 4.");
-    all.push_back("2147483647 -2147483646 = 1.");
-    for (const char* folder : {"h03_4ti2_magic33", "h04_4ti2_magic44", "i05_nmz_inhom_eq"}) {
-        const std::string text = instance(folder);
-        if (!text.empty()) {
-            all.push_back(text);
-        }
-    }
-    return all;
+    using support::Profile;
+    return support::engine_systems(
+        {Profile::Broad, Profile::NegativeRight, Profile::Homogeneous, Profile::Large,
+         Profile::Wide, Profile::ColumnMultiple, Profile::Proportional},
+        5, {"1 -2147483647 = 0.", "0 2 0 -3 = 1, 0 1 0 1 = 4.", "2147483647 -2147483646 = 1."},
+        {"h03_4ti2_magic33", "h04_4ti2_magic44", "i05_nmz_inhom_eq"});
 }
 
 TEST(WideCone, SameElementsAsOn64Bits) {
