@@ -1,8 +1,9 @@
 #include "companion/free_lattice.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
+
+#include "numeric/hermite_form.h"
 
 namespace brenvik_solve {
 
@@ -35,56 +36,6 @@ std::int64_t floor_div(std::int64_t a, std::int64_t d) {
     return (a % d != 0 && ((a < 0) != (d < 0))) ? q - 1 : q;
 }
 
-// Brings the rows of B (all of width `cols`) into Hermite normal form by unimodular row
-// operations, dropping rows that become zero.
-bool hermite_rows(Rows& B, std::size_t cols) {
-    std::size_t r = 0;
-    for (std::size_t c = 0; c < cols && r < B.size(); ++c) {
-        // Euclid on column c among rows r..: the gcd ends in row r, zeros below it.
-        for (;;) {
-            std::size_t best = B.size();
-            for (std::size_t i = r; i < B.size(); ++i) {
-                if (B[i][c] != 0 &&
-                    (best == B.size() || std::llabs(B[i][c]) < std::llabs(B[best][c]))) {
-                    best = i;
-                }
-            }
-            if (best == B.size()) {
-                break;
-            }
-            std::swap(B[r], B[best]);
-            bool done = true;
-            for (std::size_t i = r + 1; i < B.size(); ++i) {
-                if (B[i][c] != 0) {
-                    if (!subtract_multiple(B[i], B[r], B[i][c] / B[r][c])) {
-                        return false;
-                    }
-                    done = done && B[i][c] == 0;
-                }
-            }
-            if (done) {
-                break;
-            }
-        }
-        if (B[r][c] == 0) {
-            continue;
-        }
-        if (B[r][c] < 0) {
-            for (auto& v : B[r]) {
-                v = -v;
-            }
-        }
-        for (std::size_t i = 0; i < r; ++i) {
-            if (!subtract_multiple(B[i], B[r], floor_div(B[i][c], B[r][c]))) {
-                return false;
-            }
-        }
-        ++r;
-    }
-    B.resize(r);
-    return true;
-}
-
 }  // namespace
 
 bool kernel_hermite_basis(const Rows& M, std::size_t cols, Rows& basis) {
@@ -97,7 +48,7 @@ bool kernel_hermite_basis(const Rows& M, std::size_t cols, Rows& basis) {
         }
         T[j][m + j] = 1;
     }
-    if (!hermite_rows(T, m + cols)) {
+    if (!hermite_form(T, m + cols, HermiteResidues::nonnegative)) {
         return false;
     }
     basis.clear();
@@ -110,7 +61,7 @@ bool kernel_hermite_basis(const Rows& M, std::size_t cols, Rows& basis) {
             basis.emplace_back(row.begin() + static_cast<std::ptrdiff_t>(m), row.end());
         }
     }
-    return hermite_rows(basis, cols);
+    return hermite_form(basis, cols, HermiteResidues::nonnegative);
 }
 
 bool reduce_modulo(const Rows& basis, Row& z) {

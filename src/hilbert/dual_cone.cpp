@@ -14,6 +14,7 @@
 
 #include "hilbert/rank_group.h"
 #include "hilbert/worker_pool.h"
+#include "numeric/hermite_form.h"
 
 namespace hilbert {
 
@@ -1684,70 +1685,6 @@ void reduce_pairwise(std::vector<std::vector<I>>& rows) {
     }
 }
 
-// The rows in Hermite normal form: echelon, each leading entry positive, the entries above it
-// within half of it. The cuts of the dual algorithm run far faster from it than from short
-// dense rows on some lattices (a 3-unknown kernel with 80-bit elements: 8 s against 107). False
-// on overflow (the rows then unspecified).
-template <typename I>
-bool centered_hermite(std::vector<std::vector<I>>& rows) {
-    if (rows.empty()) {
-        return true;
-    }
-    const std::size_t width = rows[0].size();
-    std::size_t r = 0;
-    for (std::size_t c = 0; c < width && r < rows.size(); ++c) {
-        for (;;) {
-            std::size_t p = rows.size();
-            for (std::size_t i = r; i < rows.size(); ++i) {
-                if (rows[i][c] != 0 &&
-                    (p == rows.size() || magnitude(rows[i][c]) < magnitude(rows[p][c]))) {
-                    p = i;
-                }
-            }
-            if (p == rows.size()) {
-                break;
-            }
-            std::swap(rows[r], rows[p]);
-            bool cleared = true;
-            for (std::size_t i = r + 1; i < rows.size(); ++i) {
-                if (rows[i][c] != 0) {
-                    if (!subtract_multiple(rows[i], static_cast<I>(rows[i][c] / rows[r][c]),
-                                           rows[r])) {
-                        return false;
-                    }
-                    cleared = cleared && rows[i][c] == 0;
-                }
-            }
-            if (cleared) {
-                break;
-            }
-        }
-        if (rows[r][c] == 0) {
-            continue;
-        }
-        if (rows[r][c] < 0) {
-            for (I& e : rows[r]) {
-                e = -e;
-            }
-        }
-        const I pivot = rows[r][c];
-        for (std::size_t i = 0; i < r; ++i) {
-            // The nearest multiple: q = round(a / pivot).
-            const I a = rows[i][c];
-            I q = a / pivot;
-            const I rest = a - q * pivot;
-            if (2 * magnitude(rest) > pivot) {
-                q += rest > 0 ? 1 : -1;
-            }
-            if (q != 0 && !subtract_multiple(rows[i], q, rows[r])) {
-                return false;
-            }
-        }
-        ++r;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool integer_kernel(const std::vector<Row>& M, std::size_t n, std::vector<Row>& basis) {
@@ -1758,8 +1695,10 @@ bool integer_kernel_wide(const std::vector<Row>& M, std::size_t n, std::vector<W
     if (!kernel_of(M, n, basis)) {
         return false;
     }
+    // The cuts of the dual algorithm run far faster from the Hermite form than from short dense
+    // rows on some lattices (a 3-unknown kernel with 80-bit elements: 8 s against 107).
     std::vector<WideRow> echelon = basis;
-    if (centered_hermite(echelon)) {
+    if (hermite_form(echelon, n, HermiteResidues::centered) && echelon.size() == basis.size()) {
         basis = std::move(echelon);
     } else {
         reduce_pairwise(basis);
