@@ -29,7 +29,7 @@ tsan_tests=(
     '^(StopDuringSearch|FibreWorkers)\.' '^Workers/(StopBeforehand|HsizeOutput)\.'
     '^Profiles/FibreWorkers\.'                            # 1, 2, 8 workers, the shared caches
     '^Profiles/PlacementAudit\..*/(Small|Homogeneous|ColumnMultiple|Broad)'  # 3 workers
-    '^(EngineStructure|ObtainStructure)\.' '^Profiles/Seeded\..*<0[57]-'      # 1, 3 threads
+    '^(EngineStructure|ObtainStructure|WideCone)\.' '^Profiles/Seeded\..*<0[57]-'  # 1, 3 threads
     '^Counts/Ranks\..*/[23]_ranks'                       # the ranks' collective calls
     '^Instances/Benchmark\..*/[hi][0-9]' '^structure_engine\.'              # 4 threads
     '^StructureRace\.' '^SolutionStructure\.Abandon'      # the race with the structure

@@ -235,7 +235,7 @@ int write_point(const Big& best, Vector& x) {
 
 int low_rank_least_point(const VectorArray& A, const Vector& b, long line_budget, Vector& x) {
     const auto n = static_cast<std::size_t>(A.get_size());
-    if (n > kMostColumns || n > static_cast<std::size_t>(A.get_number()) + 2) {
+    if (n == 0 || n > kMostColumns || n > static_cast<std::size_t>(A.get_number()) + 2) {
         return -1;
     }
     BigVector particular;
