@@ -108,6 +108,46 @@ hilbert::DualStatus wide_elements(const std::vector<hilbert::Row>& M, std::size_
 }
 #endif
 
+// The rows of the engine's cone: A on its nonzero columns `kept` (an unknown whose column is
+// zero is free: it adds its unit vector to the Hilbert basis and 0 to every other element, so
+// the cone is computed without it; 1 0 ... 0 = 1 with 3,000 unknowns: 82 s before), and -b
+// beside them when inhomogeneous. False when an entry leaves 64 bits.
+bool cone_rows(const VectorArray& A, const Vector& b, int flag, std::vector<Index>& kept,
+               std::vector<hilbert::Row>& M) {
+    const Size n = A.get_size();
+    const bool inhomogeneous = flag != 0;
+    kept.clear();
+    M.clear();
+    for (Index j = 0; j < n; ++j) {
+        bool zero = true;
+        for (Index i = 0; i < A.get_number() && zero; ++i) {
+            zero = A[i][j] == 0;
+        }
+        if (!zero) {
+            kept.push_back(j);
+        }
+    }
+    const std::size_t columns = kept.size();
+    const std::size_t width = columns + (inhomogeneous ? 1 : 0);
+    for (Index i = 0; i < A.get_number(); ++i) {
+        hilbert::Row row(width, 0);
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (!fits_64_bits(A[i][kept[c]])) {
+                return false;
+            }
+            row[c] = to_64_bits(A[i][kept[c]]);
+        }
+        if (inhomogeneous) {
+            if (!fits_64_bits(b[i]) || to_64_bits(b[i]) == INT64_MIN) {
+                return false;
+            }
+            row[columns] = -to_64_bits(b[i]);
+        }
+        M.push_back(std::move(row));
+    }
+    return true;
+}
+
 #if defined(_4ti2_GMP_)
 constexpr bool exact_build = true;
 #else
@@ -115,6 +155,14 @@ constexpr bool exact_build = false;
 #endif
 
 }  // namespace
+
+bool engine_kernel_fits(const VectorArray& A, const Vector& b, int flag) {
+    std::vector<Index> kept;
+    std::vector<hilbert::Row> M;
+    std::vector<hilbert::Row> basis;
+    return cone_rows(A, b, flag, kept, M) &&
+           hilbert::integer_kernel(M, kept.size() + (flag != 0 ? 1 : 0), basis);
+}
 
 void set_engine_ranks(hilbert::RankGroup* group) {
     engine_ranks.store(group);
@@ -127,38 +175,13 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     const Size n = A.get_size();
     clear(n, s);
     const bool inhomogeneous = flag != 0;
-    // An unknown whose column is zero is free: it adds its unit vector to the Hilbert basis and
-    // 0 to every other element, so the cone is computed without it (1 0 ... 0 = 1 with 3,000
-    // unknowns: 82 s before).
     std::vector<Index> kept;
-    for (Index j = 0; j < n; ++j) {
-        bool zero = true;
-        for (Index i = 0; i < A.get_number() && zero; ++i) {
-            zero = A[i][j] == 0;
-        }
-        if (!zero) {
-            kept.push_back(j);
-        }
+    std::vector<hilbert::Row> M;
+    if (!cone_rows(A, b, flag, kept, M)) {
+        return EngineOutcome::too_large;
     }
     const std::size_t columns = kept.size();
     const std::size_t width = columns + (inhomogeneous ? 1 : 0);
-    std::vector<hilbert::Row> M;
-    for (Index i = 0; i < A.get_number(); ++i) {
-        hilbert::Row row(width, 0);
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (!fits_64_bits(A[i][kept[c]])) {
-                return EngineOutcome::too_large;
-            }
-            row[c] = to_64_bits(A[i][kept[c]]);
-        }
-        if (inhomogeneous) {
-            if (!fits_64_bits(b[i]) || to_64_bits(b[i]) == INT64_MIN) {
-                return EngineOutcome::too_large;
-            }
-            row[columns] = -to_64_bits(b[i]);
-        }
-        M.push_back(std::move(row));
-    }
     std::vector<hilbert::Row> basis;
     const bool narrow_kernel = hilbert::integer_kernel(M, width, basis);
     auto failed = [&](CheckpointProblem p) {

@@ -52,6 +52,11 @@ struct EngineOptions {
     Entries entries = Entries::both;
 };
 
+// Whether the lattice basis that engine_structure starts from keeps to 64 bits; where it does
+// not, so do the structure's elements mostly (3 x 5 systems of 31-bit coefficients), where it
+// does the overflows come from the cuts' sums.
+bool engine_kernel_fits(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag);
+
 // The ranks that every later engine_structure call of this process shares its cuts with (on
 // rank 0 of the group; null: none, the default).
 void set_engine_ranks(hilbert::RankGroup* group);

@@ -452,10 +452,12 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     ended.notify_all();
 #if !defined(_4ti2_GMP_)
     void (*const redo)() = overflow_redo.load();
-    if (outcome == EngineOutcome::too_large && redo != nullptr) {
+    if (outcome == EngineOutcome::too_large && redo != nullptr && !engine_kernel_fits(A, b, flag)) {
         // The exact build's engine carries the numbers on 128-bit entries, in about the time
         // the 64-bit one took to overflow; the helper would first run its course (3 x 5 systems
-        // of 2^31 coefficients: 38 s, then the exact redo of the walk).
+        // of 2^31 coefficients: 38 s, then the exact redo of the walk). Where only the cuts'
+        // sums overflow the helper goes on: its structure is mostly of 64 bits, and the 64-bit
+        // search is faster (6 5987414 3636694 -3507 0 29178755 = -1058: 0.76 s against 1.24).
         if (helper.joinable()) {
             helper_abandon.abandon();
             helper.join();

@@ -58,8 +58,8 @@ struct CheckpointControl {
 };
 void set_checkpoint_control(const CheckpointControl& control);
 
-// In the 64-bit build, called where the engine finds numbers beyond 64 bits, before the helper
-// goes on: the driver passes the exact redo, which replaces the process (the exact build's
+// In the 64-bit build, called where the engine's lattice basis leaves 64 bits, before the
+// helper goes on: the driver passes the exact redo, which replaces the process (the exact build's
 // engine computes on 128-bit entries); where it returns, the helper answers as before. Null,
 // the default: none.
 void set_structure_overflow(void (*redo)());
