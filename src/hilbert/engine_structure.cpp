@@ -183,7 +183,9 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     const std::size_t columns = kept.size();
     const std::size_t width = columns + (inhomogeneous ? 1 : 0);
     std::vector<hilbert::Row> basis;
-    const bool narrow_kernel = hilbert::integer_kernel(M, width, basis);
+    // A computation on 128-bit entries alone starts from its own kernel.
+    const bool narrow_entries = !exact_build || options.entries != EngineOptions::Entries::wide;
+    const bool narrow_kernel = narrow_entries && hilbert::integer_kernel(M, width, basis);
     auto failed = [&](CheckpointProblem p) {
         if (options.problem != nullptr) {
             *options.problem = p;
@@ -268,8 +270,7 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     const int truncation = inhomogeneous ? static_cast<int>(columns) : -1;
     std::vector<hilbert::Row> elements;
     hilbert::DualStatus status = hilbert::DualStatus::overflow;
-    const bool narrow_entries = !exact_build || options.entries != EngineOptions::Entries::wide;
-    if (narrow_kernel && narrow_entries) {
+    if (narrow_kernel) {
         status = hilbert::dual_hilbert_basis(basis, width, truncation, dual, elements, stats);
     }
 #if defined(_4ti2_GMP_)
