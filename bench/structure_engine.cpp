@@ -1,5 +1,5 @@
 // structure_engine SYSTEM [--threads N] [--order given|norm|pairs] [--compare ALGORITHM]
-//                         [--seconds S] [--ranks R]:
+//                         [--seconds S] [--ranks R] [--entries both|narrow|wide]:
 // the engine's structure of the system in SYSTEM (the project's equation format), timed, with
 // its counters; --compare also computes it by the helper program's ALGORITHM (dual, primal or
 // library, on the same threads) and checks that both are the same sets. --ranks shares the cuts
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(
             "usage: structure_engine SYSTEM [--threads N] [--order given|norm|pairs] "
-            "[--compare dual|primal|library] [--seconds S] [--ranks R]\n",
+            "[--compare dual|primal|library] [--seconds S] [--ranks R] [--entries both|narrow|wide]\n",
             stderr);
         return 2;
     }
@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
                                               : hilbert::CutOrder::fewest_pairs;
         } else if (option == "--compare") {
             compare = value;
+        } else if (option == "--entries") {
+            options.entries = value == "wide"     ? EngineOptions::Entries::wide
+                              : value == "narrow" ? EngineOptions::Entries::narrow
+                                                  : EngineOptions::Entries::both;
         } else if (option == "--ranks") {
             ranks = std::max(1, std::atoi(value.c_str()));
         }

@@ -1,6 +1,8 @@
 #include "cli/driver.h"
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +39,7 @@
 #include "runtime/standard_descriptors.h"
 #include "runtime/write_all.h"
 #include "solve/structure_choice.h"
+#include "solve/walk_process.h"
 
 namespace {
 
@@ -168,12 +173,48 @@ void keep_checkpoints() {
     sigaction(SIGINT, &interrupt, nullptr);
 }
 
+// How much a walk for another driver yields to it, the structure's computation among others.
+constexpr int kWalkNiceness = 10;
+
+// A run that is the walk of the driver that kWalkParentVariable names, its parent, yields to it
+// and ends with it (false: that driver has ended). Otherwise this program walks beside this
+// run's structure where the structure is awaited.
+bool prepare_walk(bool& walking) {
+    const char* const text = std::getenv(kWalkParentVariable);
+    walking = text != nullptr && *text != '\0';
+    if (!walking) {
+#ifndef BRENVIK_REFERENCE_SEARCH
+        char self[PATH_MAX];
+        const ssize_t size = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (size > 0) {
+            set_walk_program(std::string(self, static_cast<std::size_t>(size)));
+        }
+#endif
+        return true;
+    }
+    const long parent = std::strtol(text, nullptr, 10);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        return false;
+    }
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, 0, nice + kWalkNiceness);
+    }
+    return true;
+}
+
 // The run of run_driver once its standard streams are set up; what the computation throws
 // passes on.
 int run(int argc, char** argv) {
     hold_standard_descriptors();
+    bool walking = false;
+    if (!prepare_walk(walking)) {
+        return 1;
+    }
     const double machine = physical_memory_bytes();
-    keep_memory_ceiling(machine);
+    // A walk beside its driver keeps to a third of what the driver may take.
+    keep_memory_ceiling(walking ? machine / 3 : machine);
     // GMP's integers (the exact build's, and the exact proofs' and lattices' of both) end a run
     // that runs out of memory as the rest does, not by GMP's abort.
     route_gmp_memory(out_of_memory);

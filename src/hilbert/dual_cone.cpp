@@ -69,6 +69,10 @@ constexpr std::size_t kBlock = 256;
 // fewer where the round is small, so that every thread has some.
 constexpr std::size_t kTestBlock = 256;
 constexpr std::size_t kSmallestTestBlock = 8;
+// Loops of less work than this (pairs formed, or candidates times the elements they are tested
+// against) run on one thread: waking the others costs more (4 0 237243776 -8232 = 711714876:
+// 28,843 rounds of about 17 us each, 0.5 s on one thread, 37 s on 14).
+constexpr std::size_t kSharedWork = std::size_t{1} << 14;
 // A round's candidates from one level are joined by the next levels' while fewer than this.
 constexpr std::size_t kJoinBelow = 4096;
 constexpr std::chrono::milliseconds kProgressEvery{100};
@@ -841,90 +845,97 @@ void DualCone<T>::generate(Cut& c, const std::size_t (&pos_from)[2],
     }
     std::vector<std::map<L, Batch<T>>> found(tasks.size());
     const int k = k_;
-    pool_.run(tasks.size(), [&](std::size_t t, int thread) {
-        if (should_end()) {
-            return;
-        }
-        Counters<T>& n = counters_[static_cast<std::size_t>(thread)];
-        std::vector<T> sum(width_);
-        const Task& task = tasks[t];
-        for (std::size_t pi = task.p0; pi < task.p1; ++pi) {
-            const std::uint32_t prow = (*task.pos)[pi];
-            const T* p = c.rows.row(prow);
-            const L pos_val = p[k];
-            const L p_mother = c.mother[prow];
-            for (std::size_t ni = task.n0; ni < task.n1; ++ni) {
-                // The first loop pairs new positive rows with all negative ones; the second
-                // new negative rows with the older positive ones only.
-                const std::uint32_t nrow = (*task.neg)[ni];
-                const T* x = c.rows.row(nrow);
-                ++n.pairs;
-                const L neg_val = -static_cast<L>(x[k]);
-                const L n_mother = c.mother[nrow];
-                const L diff = pos_val - neg_val;
-                // A sum is reducible when a parent came from an element that, with the other
-                // parent, forms a sum on the same side (Normaliz's test on the mothers).
-                if ((diff > 0 && n_mother != 0 &&
-                     (n_mother <= pos_val ||
-                      (p_mother >= n_mother && p_mother - n_mother <= diff))) ||
-                    (diff < 0 && p_mother != 0 &&
-                     (p_mother <= neg_val ||
-                      (n_mother >= p_mother && n_mother - p_mother <= -diff))) ||
-                    (diff == 0 && p_mother != 0 && n_mother == p_mother)) {
-                    ++n.pruned;
-                    continue;
-                }
-                L level = 0;
-                if (add_overflows(c.level[prow], c.level[nrow], level)) {
-                    end(DualStatus::overflow);
-                    return;
-                }
-                if (level == 0 && diff == 0) {
-                    continue;  // zero on every cut: 0 modulo the lineality space
-                }
-                // Entries below 2^30 (2^62) add up without overflow in T.
-                T* const out = sum.data();
-                const int upto = k + 1;
-                for (int j = 0; j < upto; ++j) {
-                    out[j] = static_cast<T>(p[j] + x[j]);
-                }
-                bool ok = true;
-                std::uint64_t mask = 0;
-                for (int j = 0; j < upto; ++j) {
-                    ok &= fits_entry(out[j]);
-                }
-                for (int j = 0; j < k; ++j) {
-                    mask |= static_cast<std::uint64_t>(out[j] != 0)
-                            << (static_cast<unsigned>(j) & 63U);
-                }
-                L degree = 0;
-                if (!ok || add_overflows(level, diff < 0 ? -diff : diff, degree)) {
-                    end(DualStatus::overflow);
-                    return;
-                }
-                ++n.formed;
-                const signed char side = diff > 0 ? 1 : diff < 0 ? -1 : 0;
-                if (reducible_on_side(c, sum.data(), mask, side, degree, false, n)) {
-                    ++n.reducible;
-                    continue;
-                }
-                for (std::size_t j = static_cast<std::size_t>(k) + 1; j < width_; ++j) {
-                    out[j] = static_cast<T>(p[j] + x[j]);
-                }
-                for (std::size_t j = static_cast<std::size_t>(k) + 1; j < width_; ++j) {
-                    ok &= fits_entry(out[j]);
-                }
-                if (!ok) {
-                    end(DualStatus::overflow);
-                    return;
-                }
-                const L mother = side > 0 ? pos_val : side < 0 ? neg_val : 0;
-                Batch<T>& b = found[t][level];
-                b.append(sum.data(), width_, side, degree, mother);
-                note_bytes(width_ * sizeof(T) + 2 * sizeof(L) + 1);
+    std::size_t pairs = 0;
+    for (const Task& task : tasks) {
+        pairs += (task.p1 - task.p0) * (task.n1 - task.n0);
+    }
+    pool_.run(
+        tasks.size(),
+        [&](std::size_t t, int thread) {
+            if (should_end()) {
+                return;
             }
-        }
-    });
+            Counters<T>& n = counters_[static_cast<std::size_t>(thread)];
+            std::vector<T> sum(width_);
+            const Task& task = tasks[t];
+            for (std::size_t pi = task.p0; pi < task.p1; ++pi) {
+                const std::uint32_t prow = (*task.pos)[pi];
+                const T* p = c.rows.row(prow);
+                const L pos_val = p[k];
+                const L p_mother = c.mother[prow];
+                for (std::size_t ni = task.n0; ni < task.n1; ++ni) {
+                    // The first loop pairs new positive rows with all negative ones; the second
+                    // new negative rows with the older positive ones only.
+                    const std::uint32_t nrow = (*task.neg)[ni];
+                    const T* x = c.rows.row(nrow);
+                    ++n.pairs;
+                    const L neg_val = -static_cast<L>(x[k]);
+                    const L n_mother = c.mother[nrow];
+                    const L diff = pos_val - neg_val;
+                    // A sum is reducible when a parent came from an element that, with the other
+                    // parent, forms a sum on the same side (Normaliz's test on the mothers).
+                    if ((diff > 0 && n_mother != 0 &&
+                         (n_mother <= pos_val ||
+                          (p_mother >= n_mother && p_mother - n_mother <= diff))) ||
+                        (diff < 0 && p_mother != 0 &&
+                         (p_mother <= neg_val ||
+                          (n_mother >= p_mother && n_mother - p_mother <= -diff))) ||
+                        (diff == 0 && p_mother != 0 && n_mother == p_mother)) {
+                        ++n.pruned;
+                        continue;
+                    }
+                    L level = 0;
+                    if (add_overflows(c.level[prow], c.level[nrow], level)) {
+                        end(DualStatus::overflow);
+                        return;
+                    }
+                    if (level == 0 && diff == 0) {
+                        continue;  // zero on every cut: 0 modulo the lineality space
+                    }
+                    // Entries below 2^30 (2^62) add up without overflow in T.
+                    T* const out = sum.data();
+                    const int upto = k + 1;
+                    for (int j = 0; j < upto; ++j) {
+                        out[j] = static_cast<T>(p[j] + x[j]);
+                    }
+                    bool ok = true;
+                    std::uint64_t mask = 0;
+                    for (int j = 0; j < upto; ++j) {
+                        ok &= fits_entry(out[j]);
+                    }
+                    for (int j = 0; j < k; ++j) {
+                        mask |= static_cast<std::uint64_t>(out[j] != 0)
+                                << (static_cast<unsigned>(j) & 63U);
+                    }
+                    L degree = 0;
+                    if (!ok || add_overflows(level, diff < 0 ? -diff : diff, degree)) {
+                        end(DualStatus::overflow);
+                        return;
+                    }
+                    ++n.formed;
+                    const signed char side = diff > 0 ? 1 : diff < 0 ? -1 : 0;
+                    if (reducible_on_side(c, sum.data(), mask, side, degree, false, n)) {
+                        ++n.reducible;
+                        continue;
+                    }
+                    for (std::size_t j = static_cast<std::size_t>(k) + 1; j < width_; ++j) {
+                        out[j] = static_cast<T>(p[j] + x[j]);
+                    }
+                    for (std::size_t j = static_cast<std::size_t>(k) + 1; j < width_; ++j) {
+                        ok &= fits_entry(out[j]);
+                    }
+                    if (!ok) {
+                        end(DualStatus::overflow);
+                        return;
+                    }
+                    const L mother = side > 0 ? pos_val : side < 0 ? neg_val : 0;
+                    Batch<T>& b = found[t][level];
+                    b.append(sum.data(), width_, side, degree, mother);
+                    note_bytes(width_ * sizeof(T) + 2 * sizeof(L) + 1);
+                }
+            }
+        },
+        pairs < kSharedWork);
     for (auto& f : found) {
         for (auto& [level, batch] : f) {
             pending[level].append_from(batch, width_);
@@ -962,22 +973,26 @@ std::vector<std::size_t> DualCone<T>::irreducible(const Cut& c, const Batch<T>& 
         std::clamp<std::size_t>(distinct.size() / (4 * static_cast<std::size_t>(pool_.size())),
                                 kSmallestTestBlock, kTestBlock);
     const std::size_t blocks = (distinct.size() + per_block - 1) / per_block;
-    pool_.run(blocks, [&](std::size_t blk, int thread) {
-        if (should_end()) {
-            return;
-        }
-        Counters<T>& n = counters_[static_cast<std::size_t>(thread)];
-        const std::size_t end_at = std::min(distinct.size(), (blk + 1) * per_block);
-        for (std::size_t i = blk * per_block; i < end_at; ++i) {
-            const std::size_t b = distinct[i];
-            const T value = row_of(b)[k] < 0 ? static_cast<T>(-row_of(b)[k]) : row_of(b)[k];
-            const bool whole_here = whole || batch.degree[b] - value > low;
-            keep[i] = reducible_on_side(c, row_of(b), support_mask(row_of(b), k_), batch.side[b],
-                                        batch.degree[b], whole_here, n)
-                          ? 0
-                          : 1;
-        }
-    });
+    const bool alone = distinct.size() * c.level.size() < kSharedWork;
+    pool_.run(
+        blocks,
+        [&](std::size_t blk, int thread) {
+            if (should_end()) {
+                return;
+            }
+            Counters<T>& n = counters_[static_cast<std::size_t>(thread)];
+            const std::size_t end_at = std::min(distinct.size(), (blk + 1) * per_block);
+            for (std::size_t i = blk * per_block; i < end_at; ++i) {
+                const std::size_t b = distinct[i];
+                const T value = row_of(b)[k] < 0 ? static_cast<T>(-row_of(b)[k]) : row_of(b)[k];
+                const bool whole_here = whole || batch.degree[b] - value > low;
+                keep[i] = reducible_on_side(c, row_of(b), support_mask(row_of(b), k_),
+                                            batch.side[b], batch.degree[b], whole_here, n)
+                              ? 0
+                              : 1;
+            }
+        },
+        alone);
     std::vector<std::size_t> chosen;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
         if (keep[i] != 0) {

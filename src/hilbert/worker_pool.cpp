@@ -67,11 +67,12 @@ bool spin_until(Ready ready) {
 
 }  // namespace
 
-void WorkerPool::run(std::size_t items, const std::function<void(std::size_t, int)>& fn) {
+void WorkerPool::run(std::size_t items, const std::function<void(std::size_t, int)>& fn,
+                     bool alone) {
     if (items == 0) {
         return;
     }
-    if (threads_.empty() || items == 1) {
+    if (alone || threads_.empty() || items == 1) {
         for (std::size_t i = 0; i < items; ++i) {
             fn(i, 0);
         }

@@ -26,8 +26,10 @@ class WorkerPool {
     }
 
     // Runs fn(item, thread) for every item in [0, items), each once, on any of the threads
-    // (thread 0 is the caller's), and returns when all have run. fn must not throw.
-    void run(std::size_t items, const std::function<void(std::size_t, int)>& fn);
+    // (thread 0 is the caller's), and returns when all have run. fn must not throw. `alone`:
+    // on the caller's thread only, for a loop too short to be worth waking the others.
+    void run(std::size_t items, const std::function<void(std::size_t, int)>& fn,
+             bool alone = false);
 
    private:
     void work(int thread);

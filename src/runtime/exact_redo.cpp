@@ -1,6 +1,8 @@
 #include "runtime/exact_redo.h"
 
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sstream>
@@ -21,6 +23,7 @@ namespace {
 int kept_fd = -1;
 char helper_path[PATH_MAX];
 char* helper_argv[] = {helper_path, nullptr};
+std::atomic<pid_t> killed_at_redo{0};
 
 }  // namespace
 
@@ -66,11 +69,19 @@ bool prepare_exact_redo(const VectorArray& A, const Vector& b) {
     return true;
 }
 
+void kill_at_exact_redo(pid_t pid) {
+    killed_at_redo.store(pid);
+}
+
 void redo_exactly() {
     if (kept_fd < 0) {
         return;
     }
     progress_abandon();
+    const pid_t child = killed_at_redo.load();
+    if (child > 0) {
+        kill(child, SIGKILL);
+    }
     if (dup2(kept_fd, STDIN_FILENO) < 0 || lseek(STDIN_FILENO, 0, SEEK_SET) != 0) {
         return;
     }

@@ -3,6 +3,8 @@
 
 // The redo of a run in exact arithmetic by the helper program brenvik-exact.
 
+#include <sys/types.h>
+
 #include "groebner/Vector.h"
 #include "groebner/VectorArray.h"
 
@@ -18,6 +20,10 @@ constexpr const char kExactHelperName[] = "brenvik-exact";
 // Keeps A x = b, as equation text, where the helper will read it, and finds the helper. False,
 // with nothing kept, when there is no helper or the system cannot be kept.
 bool prepare_exact_redo(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b);
+
+// A child process that redo_exactly kills before it replaces this one (0: none; the last one
+// set counts).
+void kill_at_exact_redo(pid_t pid);
 
 // Replaces the process by the helper on the kept system; returns only when nothing is kept or
 // the helper cannot be started. Only async-signal-safe calls: callable from a signal handler

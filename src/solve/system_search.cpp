@@ -1,13 +1,23 @@
 #include "solve/system_search.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "engine/infeasibility.h"
 #include "engine/placement.h"
 #include "engine/unit_row.h"
 #include "numeric/checked_arithmetic.h"
+#include "runtime/exact_redo.h"
+#include "runtime/memory_estimate.h"
 #include "solve/structure_race.h"
+#include "solve/walk_process.h"
 
 namespace {
 
@@ -72,6 +82,121 @@ StructureSeconds structure_seconds(const _4ti2_::VectorArray& A, const _4ti2_::V
                                     : StructureSeconds{0, kSmallStructureSeconds};
 }
 
+// Whether BRENVIK_STRUCTURE=none asks for the search alone.
+bool without_structure() {
+    const char* const text = std::getenv("BRENVIK_STRUCTURE");
+    return text != nullptr && std::strcmp(text, "none") == 0;
+}
+
+// How often the walk's process is looked at, and the most pairs of its solutions compared.
+constexpr int kWalkPollMs = 10;
+constexpr std::uint64_t kWalkPairBudget = std::uint64_t{1} << 27;
+
+// The structure awaited here (then placed or walked) while the walk program runs on the
+// system in a process of its own: the first complete answer wins, the walk's once checked.
+// Where the structure comes first the walk is killed, whatever call into 4ti2 it is in (on
+// large entries one can take minutes where the structure takes milliseconds, and the other way
+// round: 0 1 0 -1695224391 371457 = 371458, ... is walked in 0.02 s, its structure not in 60).
+SearchStatus beside_walk(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
+                         StructureSeconds seconds, const SearchOptions& options,
+                         std::list<_4ti2_::Vector>& solutions, StructureAbandon* abandon,
+                         AnswerAlgorithm* algorithm) {
+    const std::string program = walk_program();
+    if (program.empty()) {
+        return race_with_structure(A, b, flag, options.workers, seconds, false, options, solutions,
+                                   abandon, algorithm);
+    }
+    WalkProcess walk(program, A, b);
+    if (!walk.started()) {
+        return race_with_structure(A, b, flag, options.workers, seconds, false, options, solutions,
+                                   abandon, algorithm);
+    }
+    kill_at_exact_redo(walk.pid());
+    StructureAbandon own;
+    StructureAbandon& token = abandon != nullptr ? *abandon : own;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> searched{false};
+    bool walked = false;
+    bool too_large = false;
+    std::uint64_t walk_hsize = 0;
+    std::list<_4ti2_::Vector> walk_solutions;
+    const _4ti2_::VectorArray A_copy = A;
+    const _4ti2_::Vector b_copy = b;
+    const std::size_t limit = std::max<std::size_t>(
+        std::size_t{64} << 20, static_cast<std::size_t>(physical_memory_bytes() / 8));
+    std::thread watcher;
+    try {
+        watcher = std::thread([&] {
+            while (!searched.load()) {
+                if (options.stop != nullptr && options.stop->load()) {
+                    stop.store(true);
+                }
+                if (walk.wait(kWalkPollMs, limit)) {
+                    break;
+                }
+            }
+            if (!walk.exited_well()) {
+                return;
+            }
+            const std::string fault =
+                walk_answer_fault(A_copy, b_copy, flag, walk.bytes(), walk_hsize, walk_solutions,
+                                  too_large, kWalkPairBudget);
+            if (fault.empty() || too_large) {
+                // Entries beyond 64 bits: the exact redo, which walks them itself.
+                walked = fault.empty();
+                token.abandon();
+                stop.store(true);
+            } else if (std::getenv("BRENVIK_STRUCTURE_AUDIT") != nullptr) {
+                std::cerr << "auditoria: respuesta del recorrido rechazada: " << fault << "\n";
+            }
+        });
+    } catch (const std::system_error&) {
+        kill_at_exact_redo(0);
+        return race_with_structure(A, b, flag, options.workers, seconds, false, options, solutions,
+                                   abandon, algorithm);
+    }
+    SearchOptions inner = options;
+    inner.stop = &stop;
+    std::ostringstream lines;
+    inner.hsize_output = &lines;
+    std::list<_4ti2_::Vector> found;
+    SearchStatus status = SearchStatus::Stopped;
+    try {
+        status = race_with_structure(A, b, flag, options.workers, seconds, false, inner, found,
+                                     &token, algorithm);
+    } catch (...) {
+        searched.store(true);
+        watcher.join();
+        kill_at_exact_redo(0);
+        throw;
+    }
+    searched.store(true);
+    watcher.join();
+    kill_at_exact_redo(0);
+    if (too_large && status == SearchStatus::Stopped) {
+        if (options.on_overflow) {
+            options.on_overflow();
+        }
+        return SearchStatus::NeedsExact;
+    }
+    if (status != SearchStatus::Stopped || !walked) {
+        if (status != SearchStatus::Stopped && options.hsize_output != nullptr) {
+            *options.hsize_output << lines.str();
+        }
+        solutions.splice(solutions.end(), found);
+        return status;
+    }
+    for (std::uint64_t line = 0; options.hsize_output != nullptr && line < walk_hsize; ++line) {
+        *options.hsize_output << "Hsize 1\n";
+    }
+    if (algorithm != nullptr) {
+        *algorithm = AnswerAlgorithm{};
+    }
+    const bool any = !walk_solutions.empty();
+    solutions.splice(solutions.end(), walk_solutions);
+    return any ? SearchStatus::Solved : SearchStatus::NoSolution;
+}
+
 }  // namespace
 
 bool proved_without_solution(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, int flag) {
@@ -94,7 +219,7 @@ SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
         return SearchStatus::Solved;
     }
     const StructureSeconds seconds = structure_seconds(A, b);
-    if (seconds.helper <= 0) {
+    if (seconds.helper <= 0 || without_structure()) {
         // Nothing to abandon: the search stops on options.stop.
         return fibre_solve(A, b, flag, nullptr, nullptr, solutions, options);
     }
@@ -102,6 +227,9 @@ SearchStatus driver_search(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
     // call into it can be stopped, and the search's first one can take minutes there (36 x 56
     // pet: 4ti2's basis at the root takes minutes, the structure under a second).
     const bool race = A.get_size() < kRaceUnknowns && !has_large_entries(A, b);
+    if (!race && A.get_size() < kRaceUnknowns) {
+        return beside_walk(A, b, flag, seconds, options, solutions, abandon, algorithm);
+    }
     return race_with_structure(A, b, flag, options.workers, seconds, race, options, solutions,
                                abandon, algorithm);
 }
