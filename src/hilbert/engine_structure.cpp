@@ -40,7 +40,24 @@ IntegerType to_integer(hilbert::Int128 v) {
     mpz_mul_2exp(high.get_mpz_t(), high.get_mpz_t(), 64);
     return high + IntegerType(low);
 }
+#else
+// Only for entries that fits_64_bits_wide admits.
+IntegerType to_integer(hilbert::Int128 v) {
+    return static_cast<IntegerType>(v);
+}
 #endif
+
+// Whether every entry of the rows keeps to the 64-bit build's integers.
+bool fit_64_bits(const std::vector<hilbert::WideRow>& rows) {
+    for (const hilbert::WideRow& row : rows) {
+        for (const hilbert::Int128 v : row) {
+            if (v > INT64_MAX || v < INT64_MIN) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 // Rows sorted lexicographically into an array of n entries each (the first n of every row).
 template <typename R>
@@ -90,9 +107,8 @@ void fill_structure(const std::vector<R>& elements, const std::vector<Index>& ke
     s.algorithm = StructureAlgorithm::engine;
 }
 
-#if defined(_4ti2_GMP_)
 // The cone's elements on 128-bit entries, for a system whose kernel or elements leave 64 bits
-// (the exact build: its structure can hold them).
+// (the exact build's structure holds them all, the 64-bit build's those that fit).
 hilbert::DualStatus wide_elements(const std::vector<hilbert::Row>& M, std::size_t width,
                                   int truncation, const hilbert::DualOptions& dual,
                                   std::vector<hilbert::WideRow>& elements,
@@ -106,7 +122,6 @@ hilbert::DualStatus wide_elements(const std::vector<hilbert::Row>& M, std::size_
     }
     return hilbert::dual_hilbert_basis_wide(basis, width, truncation, dual, elements, stats);
 }
-#endif
 
 // The rows of the engine's cone: A on its nonzero columns `kept` (an unknown whose column is
 // zero is free: it adds its unit vector to the Hilbert basis and 0 to every other element, so
@@ -184,7 +199,7 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     const std::size_t width = columns + (inhomogeneous ? 1 : 0);
     std::vector<hilbert::Row> basis;
     // A computation on 128-bit entries alone starts from its own kernel.
-    const bool narrow_entries = !exact_build || options.entries != EngineOptions::Entries::wide;
+    const bool narrow_entries = options.entries != EngineOptions::Entries::wide;
     const bool narrow_kernel = narrow_entries && hilbert::integer_kernel(M, width, basis);
     auto failed = [&](CheckpointProblem p) {
         if (options.problem != nullptr) {
@@ -273,14 +288,12 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
     if (narrow_kernel) {
         status = hilbert::dual_hilbert_basis(basis, width, truncation, dual, elements, stats);
     }
-#if defined(_4ti2_GMP_)
     std::vector<hilbert::WideRow> wide;
     const bool widened = status == hilbert::DualStatus::overflow &&
                          options.entries != EngineOptions::Entries::narrow;
     if (widened) {
         status = wide_elements(M, width, truncation, dual, wide, stats);
     }
-#endif
     switch (status) {
         case hilbert::DualStatus::done:
             break;
@@ -298,15 +311,14 @@ EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
         case hilbert::DualStatus::out_of_memory:
             return EngineOutcome::out_of_memory;
     }
-#if defined(_4ti2_GMP_)
+    if (widened && !exact_build && !fit_64_bits(wide)) {
+        return EngineOutcome::beyond_build;
+    }
     if (widened) {
         fill_structure(wide, kept, n, inhomogeneous, s);
     } else {
         fill_structure(elements, kept, n, inhomogeneous, s);
     }
-#else
-    fill_structure(elements, kept, n, inhomogeneous, s);
-#endif
     // Kept where an interruption is under way, which ends the run before it is used.
     if (keeping && (options.interrupt == nullptr || !options.interrupt->load())) {
         std::remove(options.checkpoint.c_str());

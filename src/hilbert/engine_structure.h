@@ -23,7 +23,10 @@ enum class EngineOutcome {
     too_large,
     out_of_memory,
     interrupted,
-    checkpoint_failed
+    checkpoint_failed,
+    // The 64-bit build only: the structure computed on 128-bit entries has entries beyond 64
+    // bits, which the exact build holds.
+    beyond_build
 };
 
 struct EngineOptions {
@@ -46,8 +49,9 @@ struct EngineOptions {
     int interrupt_after_cuts = -1;
     // Set on `checkpoint_failed`; may be null.
     CheckpointProblem* problem = nullptr;
-    // The entries computed on, in the exact build: 64 bits and, where they overflow, 128
-    // (`both`), or one of them alone. The 64-bit build computes on 64 bits whatever this says.
+    // The entries computed on: 64 bits and, where they overflow, 128 (`both`), or one of them
+    // alone. In the 64-bit build a structure on 128-bit entries is kept where it fits in 64
+    // bits, else `beyond_build`.
     enum class Entries { both, narrow, wide };
     Entries entries = Entries::both;
 };

@@ -181,10 +181,12 @@ double remaining(double seconds, Clock::time_point start) {
     return std::max(left, 1e-3);
 }
 
-#if defined(_4ti2_GMP_)
 // The engine on 128-bit entries (numbers beyond 64 bits) beside the helper's algorithms that
 // would answer alone (`triangulation`: its triangulation and dual algorithm; else its usual
-// pair), the first checked structure winning; without `with_helper`, the engine alone.
+// pair), the first checked structure winning; without `with_helper`, the engine alone. In the
+// 64-bit build, a structure with entries beyond 64 bits ends the helper and goes to the exact
+// redo where one is set (the exact build's engine carries it in about the same time), else the
+// helper's answer is awaited.
 int wide_beside_helper(const VectorArray& A, const Vector& b, int flag, int threads,
                        int helper_threads, bool with_helper, bool triangulation,
                        double helper_seconds, const EngineOptions& narrow,
@@ -216,7 +218,18 @@ int wide_beside_helper(const VectorArray& A, const Vector& b, int flag, int thre
     // No state is kept on 128-bit entries: an interrupt ends the run at once.
     options.checkpoint.clear();
     options.interrupt = nullptr;
-    if (engine_structure(A, b, flag, options, s) == EngineOutcome::done) {
+    const EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+#if !defined(_4ti2_GMP_)
+    void (*const redo)() = overflow_redo.load();
+    if (outcome == EngineOutcome::beyond_build && redo != nullptr) {
+        if (helper.joinable()) {
+            helper_abandon.abandon();
+            helper.join();
+        }
+        redo();
+    }
+#endif
+    if (outcome == EngineOutcome::done) {
         const std::string fault = structure_fault(A, b, flag, s);
         if (fault.empty()) {
             if (helper.joinable()) {
@@ -248,7 +261,6 @@ int wide_beside_helper(const VectorArray& A, const Vector& b, int flag, int thre
     s.algorithm = StructureAlgorithm::none;
     return 0;
 }
-#endif
 
 }  // namespace
 
@@ -424,7 +436,7 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
     options.seconds = seconds.engine;
     options.memory_bytes = engine_memory_bytes();
     options.progress = true;
-    // In the exact build, 128-bit entries race the helper below where 64 bits overflow.
+    // 128-bit entries race the helper below where 64 bits overflow.
     options.entries = EngineOptions::Entries::narrow;
     options.checkpoint = checkpoint_file();
     CheckpointProblem problem = CheckpointProblem::none;
@@ -434,7 +446,7 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         checkpoint_control.running->fetch_add(1);
     }
     EngineOutcome outcome = engine_structure(A, b, flag, options, s);
-    [[maybe_unused]] const bool overflowed = outcome == EngineOutcome::too_large;
+    const bool overflowed = outcome == EngineOutcome::too_large;
     if (!options.checkpoint.empty()) {
         // A signal from here on ends the run at once; one before is seen on the flag.
         checkpoint_control.running->fetch_sub(1);
@@ -456,8 +468,9 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         // The exact build's engine carries the numbers on 128-bit entries, in about the time
         // the 64-bit one took to overflow; the helper would first run its course (3 x 5 systems
         // of 2^31 coefficients: 38 s, then the exact redo of the walk). Where only the cuts'
-        // sums overflow the helper goes on: its structure is mostly of 64 bits, and the 64-bit
-        // search is faster (6 5987414 3636694 -3507 0 29178755 = -1058: 0.76 s against 1.24).
+        // sums overflow, the 128-bit engine races the helper here below: the structure is mostly
+        // of 64 bits, and the 64-bit search is faster (6 5987414 3636694 -3507 0 29178755 =
+        // -1058: 0.76 s against 1.24 in the exact build).
         if (helper.joinable()) {
             helper_abandon.abandon();
             helper.join();
@@ -493,13 +506,11 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         }
         return 1;
     }
-#if defined(_4ti2_GMP_)
     if (overflowed && !abandon.abandoned()) {
         return wide_beside_helper(A, b, flag, threads, helper_threads, sources == Sources::both,
                                   beside_algorithm != likelier, remaining(seconds.helper, start),
                                   options, abandon, s);
     }
-#endif
     if (abandon.abandoned() || outcome == EngineOutcome::stopped || sources == Sources::engine) {
         return 0;
     }

@@ -198,13 +198,23 @@ TEST(EngineStructure, EndsAtItsMemoryCeiling) {
     EXPECT_EQ(s.hilbert.get_number(), 0);
 }
 
-// x = 2^31 y = 2^62 z: the element (2^62, 2^31, 1) leaves the engine's entries, which the
-// helper's exact numbers then answer (as too large for the 64-bit build).
-TEST(EngineStructure, EntriesBeyondItsRangeAreLeftToTheHelper) {
+// x = 2^31 y = 2^62 z: the element (2^62, 2^31, 1) leaves the engine's 64-bit entries (which
+// stay below 2^62) and is carried on 128-bit ones; one step further, (2^93, 2^62, 2^31, 1)
+// leaves the 64-bit build's integers.
+TEST(EngineStructure, EntriesBeyondItsRangeAreCarriedOrLeftToTheExactBuild) {
     const Read r = read("1 -2147483648 0 = 0, 0 1 -2147483648 = 0.");
     EngineOptions options;
+    options.entries = EngineOptions::Entries::narrow;
     SolutionStructure s;
     EXPECT_EQ(engine_structure(r.A, r.b, r.flag, options, s), EngineOutcome::too_large);
+    EXPECT_EQ(s.algorithm, StructureAlgorithm::none);
+    options.entries = EngineOptions::Entries::both;
+    ASSERT_EQ(engine_structure(r.A, r.b, r.flag, options, s), EngineOutcome::done);
+    EXPECT_EQ(rows(s.hilbert), "4611686018427387904 2147483648  1 \n");
+    const Read longer =
+        read("1 -2147483648 0 0 = 0, 0 1 -2147483648 0 = 0, 0 0 1 -2147483648 = 0.");
+    EXPECT_EQ(engine_structure(longer.A, longer.b, longer.flag, options, s),
+              EngineOutcome::beyond_build);
     EXPECT_EQ(s.algorithm, StructureAlgorithm::none);
 }
 
