@@ -38,12 +38,13 @@ tsan_tests=(
     '^Systems/Threads\.' '^Endings/Ended\.'              # the library call and its watcher
     '^Guest\.'                                           # printing beside a 4ti2 call
     '^faulty_helper\.magic44\.'                           # the helper's deadline and output
+    '^(Programs/)?WalkProgram\.'                         # the walk's process, read and reaped
 )
 cmake --preset tsan
 cmake --build build/tsan -j "$jobs" --target brenvik brenvik_reference brenvik_exact \
     brenvik_structure structure_engine pty_capture parent_killed task_scheduler_test \
     fibre_search_test placement_test engine_structure_test solution_structure_test progress_test \
-    solve_api_test fourti2_call_test
+    solve_api_test fourti2_call_test walk_process_test
 # GCC 12's ThreadSanitizer cannot map its memory where the kernel randomises addresses with 32
 # bits (vm.mmap_rnd_bits, as some distributions set it): the tests run without address
 # randomisation where the system lets a process turn it off.

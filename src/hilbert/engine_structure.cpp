@@ -183,6 +183,10 @@ void set_engine_ranks(hilbert::RankGroup* group) {
     engine_ranks.store(group);
 }
 
+bool engine_ranks_set() {
+    return engine_ranks.load() != nullptr;
+}
+
 EngineOutcome engine_structure(const VectorArray& A, const Vector& b, int flag,
                                const EngineOptions& options, SolutionStructure& s,
                                hilbert::DualStats* stats) {

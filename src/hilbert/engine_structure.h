@@ -64,6 +64,8 @@ bool engine_kernel_fits(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, i
 // The ranks that every later engine_structure call of this process shares its cuts with (on
 // rank 0 of the group; null: none, the default).
 void set_engine_ranks(hilbert::RankGroup* group);
+// Whether set_engine_ranks has set ranks.
+bool engine_ranks_set();
 
 // The structure of A x = b (flag != 0: inhomogeneous, b one entry per row of A) as
 // solution_structure defines it, algorithm `engine`; on any other outcome s holds no rows and

@@ -173,6 +173,75 @@ int triangulation_and_dual(const VectorArray& A, const Vector& b, int flag, int 
     return 0;
 }
 
+// The engine by its two cut orders side by side, each on half the threads, the first structure
+// winning; `options.also_stop` stops both. On large coefficients neither order is the better
+// one: of 300 seeded systems of 1 to 3 rows, the column norms' order is the faster by more than
+// 2x on 29 (28439803 305 8 -1552614 1399948176 -353990 = 0, 2 0 0 0 0 -5 = 0: 0.4 s against
+// more than 20), the fewest pairs' on 10 (on 4 of them in milliseconds against more than 5 s).
+EngineOutcome engine_in_two_orders(const VectorArray& A, const Vector& b, int flag,
+                                   const EngineOptions& options, SolutionStructure& s) {
+    std::atomic<bool> stop_pairs{false};
+    std::atomic<bool> stop_norms{false};
+    std::atomic<bool> ended{false};
+    EngineOptions pairs = options;
+    pairs.order = hilbert::CutOrder::fewest_pairs;
+    pairs.also_stop = &stop_pairs;
+    pairs.threads = std::max(1, options.threads - options.threads / 2);
+    pairs.memory_bytes = options.memory_bytes / 2;
+    EngineOptions norms = pairs;
+    norms.order = hilbert::CutOrder::column_norm;
+    norms.also_stop = &stop_norms;
+    norms.threads = std::max(1, options.threads / 2);
+    norms.progress = false;
+    SolutionStructure by_norms;
+    EngineOutcome norms_outcome = EngineOutcome::stopped;
+    std::thread watcher;
+    std::thread second;
+    try {
+        watcher = std::thread([&] {
+            while (!ended.load()) {
+                if (options.also_stop != nullptr && options.also_stop->load()) {
+                    stop_pairs.store(true);
+                    stop_norms.store(true);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        second = std::thread([&] {
+            norms_outcome = engine_structure(A, b, flag, norms, by_norms);
+            if (norms_outcome == EngineOutcome::done) {
+                stop_pairs.store(true);
+            }
+        });
+    } catch (const std::system_error&) {
+        if (watcher.joinable()) {
+            ended.store(true);
+            watcher.join();
+        }
+        return engine_structure(A, b, flag, options, s);
+    }
+    const EngineOutcome pairs_outcome = engine_structure(A, b, flag, pairs, s);
+    if (pairs_outcome == EngineOutcome::done) {
+        stop_norms.store(true);
+    }
+    second.join();
+    ended.store(true);
+    watcher.join();
+    if (pairs_outcome == EngineOutcome::done) {
+        return pairs_outcome;
+    }
+    if (norms_outcome == EngineOutcome::done) {
+        s = by_norms;
+        return norms_outcome;
+    }
+    for (const EngineOutcome o : {EngineOutcome::too_large, EngineOutcome::out_of_memory}) {
+        if (pairs_outcome == o || norms_outcome == o) {
+            return o;
+        }
+    }
+    return pairs_outcome;
+}
+
 double remaining(double seconds, Clock::time_point start) {
     if (seconds <= 0) {
         return 0;
@@ -445,7 +514,10 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         options.problem = &problem;
         checkpoint_control.running->fetch_add(1);
     }
-    EngineOutcome outcome = engine_structure(A, b, flag, options, s);
+    const bool two_orders = has_large_coefficient(A) && options.threads >= 2 &&
+                            options.checkpoint.empty() && !engine_ranks_set();
+    EngineOutcome outcome = two_orders ? engine_in_two_orders(A, b, flag, options, s)
+                                       : engine_structure(A, b, flag, options, s);
     const bool overflowed = outcome == EngineOutcome::too_large;
     if (!options.checkpoint.empty()) {
         // A signal from here on ends the run at once; one before is seen on the flag.

@@ -243,4 +243,28 @@ TEST(ObtainStructure, EverySourceGivesTheSameStructure) {
     }
 }
 
+// Large coefficients: the engine's two cut orders race on more than one thread, one order
+// runs alone on one. Each order is far the slower on one of these systems (the column norms'
+// on the first, the fewest pairs' on the second); every way gives Normaliz's structure.
+TEST(ObtainStructure, LargeCoefficientsGiveNormalizsStructureInEitherOrder) {
+    for (const char* text :
+         {"-6 5 194422 0 3044105 = 0.", "-7 47825147 0 2474 = 0, -568 3 -12 139327730 = 0.",
+          "9 0 -5 0 0 -81070 = 0, 55 -5 -118814692 -37409 0 0 = 0."}) {
+        const Read r = read(text);
+        setenv("BRENVIK_STRUCTURE", "normaliz", 1);
+        SolutionStructure expected;
+        ASSERT_EQ(obtain_structure(r.A, r.b, r.flag, 1, StructureSeconds{}, expected), 1) << text;
+        setenv("BRENVIK_STRUCTURE", "engine", 1);
+        for (const int threads : {2, 5}) {
+            SolutionStructure s;
+            ASSERT_EQ(obtain_structure(r.A, r.b, r.flag, threads, StructureSeconds{}, s), 1)
+                << text;
+            EXPECT_EQ(s.algorithm, StructureAlgorithm::engine) << text;
+            EXPECT_EQ(rows(s.hilbert), rows(expected.hilbert)) << text << " on " << threads;
+            EXPECT_EQ(rows(s.minimal), rows(expected.minimal)) << text << " on " << threads;
+        }
+        unsetenv("BRENVIK_STRUCTURE");
+    }
+}
+
 }  // namespace
