@@ -242,6 +242,18 @@ EngineOutcome engine_in_two_orders(const VectorArray& A, const Vector& b, int fl
     return pairs_outcome;
 }
 
+#if !defined(_4ti2_GMP_)
+// The helper's thread ended, then the exact redo, which replaces the process; returns where the
+// redo cannot start.
+void end_helper_and_redo(std::thread& helper, StructureAbandon& helper_abandon, void (*redo)()) {
+    if (helper.joinable()) {
+        helper_abandon.abandon();
+        helper.join();
+    }
+    redo();
+}
+#endif
+
 double remaining(double seconds, Clock::time_point start) {
     if (seconds <= 0) {
         return 0;
@@ -291,11 +303,7 @@ int wide_beside_helper(const VectorArray& A, const Vector& b, int flag, int thre
 #if !defined(_4ti2_GMP_)
     void (*const redo)() = overflow_redo.load();
     if (outcome == EngineOutcome::beyond_build && redo != nullptr) {
-        if (helper.joinable()) {
-            helper_abandon.abandon();
-            helper.join();
-        }
-        redo();
+        end_helper_and_redo(helper, helper_abandon, redo);
     }
 #endif
     if (outcome == EngineOutcome::done) {
@@ -543,11 +551,7 @@ int obtain_on_nonzero_columns(const VectorArray& A, const Vector& b, int flag, i
         // sums overflow, the 128-bit engine races the helper here below: the structure is mostly
         // of 64 bits, and the 64-bit search is faster (6 5987414 3636694 -3507 0 29178755 =
         // -1058: 0.76 s against 1.24 in the exact build).
-        if (helper.joinable()) {
-            helper_abandon.abandon();
-            helper.join();
-        }
-        redo();
+        end_helper_and_redo(helper, helper_abandon, redo);
     }
 #endif
     if (outcome == EngineOutcome::done) {

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "numeric/checked_arithmetic.h"
+#include "runtime/spawn_program.h"
 #include "runtime/write_all.h"
 
 extern char** environ;
@@ -69,48 +69,6 @@ std::vector<std::string> walk_environment() {
     env.push_back(parent + std::to_string(getpid()));
     env.push_back(structure + "none");
     return env;
-}
-
-pid_t spawn_walk(const std::string& program, int input, int output) {
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    std::vector<std::string> owned = walk_environment();
-    std::vector<char*> env;
-    for (std::string& e : owned) {
-        env.push_back(e.data());
-    }
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        return -1;
-    }
-    if (posix_spawnattr_init(&attributes) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGFPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    pid_t pid = -1;
-    if (posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) != 0 ||
-        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) != 0 ||
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0 ||
-        posix_spawnattr_setsigmask(&attributes, &none) != 0 ||
-        posix_spawnattr_setsigdefault(&attributes, &defaults) != 0 ||
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) !=
-            0 ||
-        posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, env.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 // One decimal entry; false when malformed or beyond the build's integers (`too_large`).
@@ -177,7 +135,7 @@ WalkProcess::WalkProcess(const std::string& program, const VectorArray& A, const
         close(input);
         return;
     }
-    pid_ = spawn_walk(program, input, out[1]);
+    pid_ = spawn_program({program}, walk_environment(), input, out[1]);
     close(input);
     close(out[1]);
     if (pid_ < 0) {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
@@ -22,6 +21,7 @@
 #include "runtime/helper_program.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
+#include "runtime/spawn_program.h"
 #include "runtime/write_all.h"
 #include "structure/structure_algorithm.h"
 #include "structure/structure_check.h"
@@ -105,18 +105,16 @@ int memory_file(const std::string& text) {
 // The environment of the helper: this process's, with OpenMP's waiting threads sleeping
 // instead of spinning unless the user chose otherwise. OpenMP reads it when it is loaded,
 // before the helper's main, so it is set here.
-std::vector<char*> helper_environment() {
-    static char passive[] = "OMP_WAIT_POLICY=PASSIVE";
-    std::vector<char*> env;
+std::vector<std::string> helper_environment() {
+    std::vector<std::string> env;
     bool chosen = false;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         chosen = chosen || std::strncmp(*e, "OMP_WAIT_POLICY=", 16) == 0;
-        env.push_back(*e);
+        env.emplace_back(*e);
     }
     if (!chosen) {
-        env.push_back(passive);
+        env.emplace_back("OMP_WAIT_POLICY=PASSIVE");
     }
-    env.push_back(nullptr);
     return env;
 }
 
@@ -124,43 +122,9 @@ std::vector<char*> helper_environment() {
 // /dev/null as standard error; its pid, or -1.
 pid_t spawn_helper(const std::string& path, const std::vector<std::string>& args, int input,
                    int output) {
-    std::vector<char*> argv;
-    std::vector<std::string> owned{path};
-    owned.insert(owned.end(), args.begin(), args.end());
-    for (std::string& a : owned) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> env = helper_environment();
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        return -1;
-    }
-    if (posix_spawnattr_init(&attributes) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGFPE);
-    pid_t pid = -1;
-    if (posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
-        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-        posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
-            0 &&
-        posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), env.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    std::vector<std::string> all{path};
+    all.insert(all.end(), args.begin(), args.end());
+    return spawn_program(all, helper_environment(), input, output);
 }
 
 // One helper: its process (-1 once reaped), the read end of its standard output (-1 once
