@@ -1,6 +1,7 @@
 #include "numeric/checked_arithmetic.h"
 
 #include <cassert>
+#include <charconv>
 #include <functional>
 #include <numeric>
 
@@ -38,6 +39,10 @@ std::uint64_t to_count(const IntegerType& a) {
     return a.get_ui();
 }
 
+bool parse_decimal(const std::string& token, IntegerType& value, bool& /*too_large*/) {
+    return value.set_str(token, 10) == 0;
+}
+
 #else
 
 IntegerType absolute(const IntegerType& a) {
@@ -63,6 +68,18 @@ std::int64_t to_64_bits(const IntegerType& a) {
 std::uint64_t to_count(const IntegerType& a) {
     assert(a >= 0);
     return static_cast<std::uint64_t>(a);
+}
+
+bool parse_decimal(const std::string& token, IntegerType& value, bool& too_large) {
+    std::int64_t parsed = 0;
+    const char* const end = token.data() + token.size();
+    const auto [at, error] = std::from_chars(token.data(), end, parsed);
+    if (error == std::errc::result_out_of_range) {
+        too_large = true;
+        return false;
+    }
+    value = parsed;
+    return error == std::errc() && at == end;
 }
 
 #endif

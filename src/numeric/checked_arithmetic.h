@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "groebner/DataType.h"
 
@@ -76,5 +77,8 @@ bool fits_64_bits(const IntegerType& a);
 std::int64_t to_64_bits(const IntegerType& a);
 // a as an unsigned count; a must be nonnegative and fit.
 std::uint64_t to_count(const IntegerType& a);
+// One decimal entry, optionally signed, in `token`; false when it is malformed or, in the 64-bit
+// build, beyond 64 bits (`too_large` then set).
+bool parse_decimal(const std::string& token, IntegerType& value, bool& too_large);
 
 #endif

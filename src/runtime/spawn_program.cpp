@@ -3,7 +3,22 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include "runtime/write_all.h"
+
+int memory_file(const char* name, const std::string& text) {
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    if (!write_all(fd, text.data(), text.size()) || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 pid_t spawn_program(const std::vector<std::string>& args, const std::vector<std::string>& env,
                     int input, int output) {

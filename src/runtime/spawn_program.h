@@ -7,6 +7,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// A memory file named `name` holding `text`, positioned at its start, closed on exec; -1 when it
+// cannot be made.
+int memory_file(const char* name, const std::string& text);
+
 // Starts the program at args[0] with the arguments `args` and the environment `env`, `input` as
 // standard input, `output` as standard output and /dev/null as standard error, no signal
 // blocked and SIGPIPE and SIGFPE at their default action; its pid, or -1.

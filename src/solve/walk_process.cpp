@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -42,19 +41,6 @@ std::string equation_text(const VectorArray& A, const Vector& b) {
     return text.str();
 }
 
-// A memory file holding `text`, at its start; -1 when it cannot be made.
-int memory_file(const std::string& text) {
-    const int fd = memfd_create("brenvik-walk-input", MFD_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    if (!write_all(fd, text.data(), text.size()) || lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // This process's environment with the walk's variable naming this process, and no structure.
 std::vector<std::string> walk_environment() {
     const std::string parent = std::string(kWalkParentVariable) + "=";
@@ -69,24 +55,6 @@ std::vector<std::string> walk_environment() {
     env.push_back(parent + std::to_string(getpid()));
     env.push_back(structure + "none");
     return env;
-}
-
-// One decimal entry; false when malformed or beyond the build's integers (`too_large`).
-bool parse_entry(const std::string& token, IntegerType& value, bool& too_large) {
-#if defined(_4ti2_GMP_)
-    static_cast<void>(too_large);
-    return value.set_str(token, 10) == 0;
-#else
-    std::int64_t parsed = 0;
-    const char* const end = token.data() + token.size();
-    const auto [at, error] = std::from_chars(token.data(), end, parsed);
-    if (error == std::errc::result_out_of_range) {
-        too_large = true;
-        return false;
-    }
-    value = parsed;
-    return error == std::errc() && at == end;
-#endif
 }
 
 // Whether x solves A x = b exactly: 32-bit coefficients times 64-bit entries, summed in 128
@@ -126,7 +94,7 @@ std::string walk_program() {
 }
 
 WalkProcess::WalkProcess(const std::string& program, const VectorArray& A, const Vector& b) {
-    const int input = memory_file(equation_text(A, b));
+    const int input = memory_file("brenvik-walk-input", equation_text(A, b));
     if (input < 0) {
         return;
     }
@@ -255,7 +223,7 @@ std::string walk_answer_fault(const VectorArray& A, const Vector& b, int flag,
         std::istringstream entries(line);
         Vector x(n, 0);
         for (Index j = 0; j < n; ++j) {
-            if (!(entries >> token) || !parse_entry(token, x[j], too_large)) {
+            if (!(entries >> token) || !parse_decimal(token, x[j], too_large)) {
                 return too_large ? "una entrada fuera del rango de los enteros"
                                  : "una linea que no es una solucion de " + std::to_string(n) +
                                        " entradas";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "numeric/checked_arithmetic.h"
 #include "runtime/helper_program.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
@@ -87,19 +87,6 @@ std::string system_text(const VectorArray& A, const Vector& b, int flag) {
         text << b[i] << '\n';
     }
     return text.str();
-}
-
-// A memory file holding `text`, positioned at its start; -1 when it cannot be made.
-int memory_file(const std::string& text) {
-    const int fd = memfd_create("brenvik-structure-input", MFD_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    if (!write_all(fd, text.data(), text.size()) || lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // The environment of the helper: this process's, with OpenMP's waiting threads sleeping
@@ -177,7 +164,7 @@ std::size_t output_limit() {
 Run start_helper(const std::string& path, const std::string& text, StructureAlgorithm algorithm,
                  int threads) {
     Run run;
-    const int input = memory_file(text);
+    const int input = memory_file("brenvik-structure-input", text);
     if (input < 0) {
         return run;
     }
@@ -252,25 +239,6 @@ bool reap_if_exited(Run& run) {
     return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// One decimal entry; false when it is malformed or, in the 64-bit build, beyond 64 bits
-// (`too_large` then set).
-bool parse_entry(const std::string& token, IntegerType& value, bool& too_large) {
-#if defined(_4ti2_GMP_)
-    static_cast<void>(too_large);
-    return value.set_str(token, 10) == 0;
-#else
-    std::int64_t parsed = 0;
-    const char* const end = token.data() + token.size();
-    const auto [at, error] = std::from_chars(token.data(), end, parsed);
-    if (error == std::errc::result_out_of_range) {
-        too_large = true;
-        return false;
-    }
-    value = parsed;
-    return error == std::errc() && at == end;
-#endif
-}
-
 // A row count and that many rows of n entries, sorted lexicographically ascending.
 bool parse_rows(std::istream& in, Size n, VectorArray& a, bool& too_large) {
     long long rows = -1;
@@ -282,7 +250,7 @@ bool parse_rows(std::istream& in, Size n, VectorArray& a, bool& too_large) {
     for (long long i = 0; i < rows; ++i) {
         Vector v(n, 0);
         for (Index j = 0; j < n; ++j) {
-            if (!(in >> token) || !parse_entry(token, v[j], too_large)) {
+            if (!(in >> token) || !parse_decimal(token, v[j], too_large)) {
                 return false;
             }
         }
