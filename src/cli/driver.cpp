@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -34,6 +33,7 @@
 #include "parallel/task_scheduler.h"
 #include "runtime/exact_redo.h"
 #include "runtime/gmp_memory.h"
+#include "runtime/helper_program.h"
 #include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "runtime/standard_descriptors.h"
@@ -183,12 +183,12 @@ bool prepare_walk(bool& walking) {
     const char* const text = std::getenv(kWalkParentVariable);
     walking = text != nullptr && *text != '\0';
     if (!walking) {
-#ifndef BRENVIK_REFERENCE_SEARCH
-        char self[PATH_MAX];
-        const ssize_t size = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (size > 0) {
-            set_walk_program(std::string(self, static_cast<std::size_t>(size)));
-        }
+        // The driver of this build, as found beside the running program (which may be another
+        // one: brenvik-mpi runs this driver too).
+#if defined(BRENVIK_EXACT)
+        set_walk_program(helper_program(kExactHelperName));
+#elif !defined(BRENVIK_REFERENCE_SEARCH)
+        set_walk_program(helper_program("brenvik"));
 #endif
         return true;
     }
