@@ -1,7 +1,7 @@
-# Runs BINARY on SYSTEM for a few seconds through CAPTURE (pty_capture), once with standard
+# Runs BINARY on SYSTEM for 8 seconds through CAPTURE (pty_capture), once with standard
 # error on a terminal and once on a pipe: the progress line must show on the terminal only.
 foreach(mode pty pipe)
-    execute_process(COMMAND ${CAPTURE} ${mode} 3000 ${BINARY} ${SYSTEM}
+    execute_process(COMMAND ${CAPTURE} ${mode} 8000 ${BINARY} ${SYSTEM}
                     OUTPUT_VARIABLE captured_${mode} RESULT_VARIABLE status)
     if(NOT status STREQUAL "0")
         message(FATAL_ERROR "pty_capture ${mode} failed: ${status}")
