@@ -1,12 +1,19 @@
 #include "runtime/spawn_program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "runtime/memory_estimate.h"
 #include "runtime/write_all.h"
+
+std::size_t helper_output_limit() {
+    constexpr std::size_t kFloor = std::size_t{64} << 20;
+    return std::max(kFloor, static_cast<std::size_t>(physical_memory_bytes() / 8));
+}
 
 int memory_file(const char* name, const std::string& text) {
     const int fd = memfd_create(name, MFD_CLOEXEC);

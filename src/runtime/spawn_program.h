@@ -3,9 +3,13 @@
 
 // Starting a helper program with its standard streams set.
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+// The most bytes a helper program may answer: an eighth of the machine's memory, 64 MiB at least.
+std::size_t helper_output_limit();
 
 // A memory file named `name` holding `text`, positioned at its start, closed on exec; -1 when it
 // cannot be made.

@@ -15,7 +15,7 @@
 #include "engine/unit_row.h"
 #include "numeric/checked_arithmetic.h"
 #include "runtime/exact_redo.h"
-#include "runtime/memory_estimate.h"
+#include "runtime/spawn_program.h"
 #include "solve/structure_race.h"
 #include "solve/walk_process.h"
 
@@ -101,15 +101,18 @@ SearchStatus beside_walk(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
                          StructureSeconds seconds, const SearchOptions& options,
                          std::list<_4ti2_::Vector>& solutions, StructureAbandon* abandon,
                          AnswerAlgorithm* algorithm) {
-    const std::string program = walk_program();
-    if (program.empty()) {
+    // The structure awaited alone, as without a walk program.
+    auto awaited = [&] {
         return race_with_structure(A, b, flag, options.workers, seconds, false, options, solutions,
                                    abandon, algorithm);
+    };
+    const std::string program = walk_program();
+    if (program.empty()) {
+        return awaited();
     }
     WalkProcess walk(program, A, b);
     if (!walk.started()) {
-        return race_with_structure(A, b, flag, options.workers, seconds, false, options, solutions,
-                                   abandon, algorithm);
+        return awaited();
     }
     kill_at_exact_redo(walk.pid());
     StructureAbandon own;
@@ -122,8 +125,7 @@ SearchStatus beside_walk(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
     std::list<_4ti2_::Vector> walk_solutions;
     const _4ti2_::VectorArray A_copy = A;
     const _4ti2_::Vector b_copy = b;
-    const std::size_t limit = std::max<std::size_t>(
-        std::size_t{64} << 20, static_cast<std::size_t>(physical_memory_bytes() / 8));
+    const std::size_t limit = helper_output_limit();
     std::thread watcher;
     try {
         watcher = std::thread([&] {
@@ -152,8 +154,7 @@ SearchStatus beside_walk(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
         });
     } catch (const std::system_error&) {
         kill_at_exact_redo(0);
-        return race_with_structure(A, b, flag, options.workers, seconds, false, options, solutions,
-                                   abandon, algorithm);
+        return awaited();
     }
     SearchOptions inner = options;
     inner.stop = &stop;

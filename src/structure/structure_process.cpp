@@ -19,7 +19,6 @@
 
 #include "numeric/checked_arithmetic.h"
 #include "runtime/helper_program.h"
-#include "runtime/memory_estimate.h"
 #include "runtime/progress.h"
 #include "runtime/spawn_program.h"
 #include "runtime/write_all.h"
@@ -151,13 +150,12 @@ std::size_t& output_limit_override() {
     return bytes;
 }
 
-// The most bytes a helper may answer: an eighth of the machine's memory, 64 MiB at least.
+// The most bytes a helper may answer: helper_output_limit() unless a test chose.
 std::size_t output_limit() {
     if (output_limit_override() != 0) {
         return output_limit_override();
     }
-    constexpr std::size_t kFloor = std::size_t{64} << 20;
-    return std::max(kFloor, static_cast<std::size_t>(physical_memory_bytes() / 8));
+    return helper_output_limit();
 }
 
 // Starts the helper on `text` by `algorithm`; pid -1 when it cannot be started.
