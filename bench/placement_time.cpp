@@ -2,11 +2,7 @@
 // structure (solution_structure on WORKERS threads, by the helper program HELPER), then the
 // placing from it (place_solutions on the structure's node answers), each timed, with the
 // number of node answers computed (the count of "Hsize 1" lines without the driver's budget).
-// Built by hand against a build's library:
-//
-//   g++ -O2 -std=c++17 -D_4ti2_INT64_ -Isrc -I/usr/include/4ti2 \
-//       -I/usr/include/x86_64-linux-gnu/4ti2 bench/placement_time.cpp -o placement_time \
-//       build/libbrenvik.a -l4ti2int64 -l4ti2common -lglpk -lgmpxx -lgmp -lpthread
+// Built as placement_time, and as placement_time_exact on the exact build's library.
 
 #include <atomic>
 #include <chrono>

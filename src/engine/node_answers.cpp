@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "brenvik.h"
+#include "datman.h"
 #include "engine/low_rank_fibre.h"
 #include "structure/structure_answers.h"
 
@@ -159,6 +162,98 @@ struct StructureNodes {
         return kept;
     }
 
+    // Per set of fixed columns, the rows of M ordered by their entries there, then by index:
+    // the first row with given values there is found by bisection. Built on first use, within
+    // kIndexedRows rows over all sets; M's rows are sorted by degree order, so that row is the
+    // least point when no row of H adds to the values.
+    static constexpr std::size_t kIndexedRows = std::size_t{1} << 24;
+    static constexpr Size kLeastIndexed = 256;
+    mutable std::mutex index_mutex;
+    mutable std::map<std::vector<Index>, std::shared_ptr<const std::vector<int>>> indexes;
+    mutable std::size_t indexed_rows = 0;
+
+    bool projection_less(int r, int s, const std::vector<Index>& fixed_columns) const {
+        for (const Index j : fixed_columns) {
+            if (M[r][j] != M[s][j]) {
+                return M[r][j] < M[s][j];
+            }
+        }
+        return r < s;
+    }
+
+    std::shared_ptr<const std::vector<int>> index_of(const std::vector<Index>& fixed_columns) const {
+        const std::lock_guard<std::mutex> lock(index_mutex);
+        const auto known = indexes.find(fixed_columns);
+        if (known != indexes.end()) {
+            return known->second;
+        }
+        const auto rows = static_cast<std::size_t>(M.get_number());
+        if (indexed_rows + rows > kIndexedRows) {
+            return nullptr;
+        }
+        auto order = std::make_shared<std::vector<int>>(rows);
+        for (std::size_t r = 0; r < rows; ++r) {
+            (*order)[r] = static_cast<int>(r);
+        }
+        std::sort(order->begin(), order->end(), [&](int r, int s) {
+            return projection_less(r, s, fixed_columns);
+        });
+        indexed_rows += rows;
+        indexes.emplace(fixed_columns, order);
+        return order;
+    }
+
+    // The least point where no row of H adds to the fixed values: the first row of M with
+    // exactly those values; 1 with x, 0 when there is none, -1 when no index is at hand.
+    int exact_minimal_row(const std::vector<int>& columns, const std::vector<Index>& fixed_columns,
+                          const std::vector<IntegerType>& fixed_values, Vector& x) const {
+        if (M.get_number() < kLeastIndexed) {
+            return -1;
+        }
+        const std::shared_ptr<const std::vector<int>> order = index_of(fixed_columns);
+        if (!order) {
+            return -1;
+        }
+        // Rows whose entries on the fixed columns come before the values, lexicographically.
+        const auto before = [&](int r) {
+            for (const Index j : fixed_columns) {
+                const IntegerType& v = fixed_values[static_cast<std::size_t>(j)];
+                if (M[r][j] != v) {
+                    return M[r][j] < v;
+                }
+            }
+            return false;
+        };
+        const auto first = std::partition_point(order->begin(), order->end(), before);
+        if (first == order->end()) {
+            return 0;
+        }
+        for (const Index j : fixed_columns) {
+            if (M[*first][j] != fixed_values[static_cast<std::size_t>(j)]) {
+                return 0;
+            }
+        }
+        Vector y(static_cast<Size>(columns.size()), 0);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            y[static_cast<Index>(c)] = M[*first][columns[c]];
+        }
+        replace_vector(x, y);
+        return 1;
+    }
+
+    // Whether a row of H among `rows` is nonzero on a fixed column of positive value.
+    bool adds_to_values(const std::vector<int>& rows, const std::vector<Index>& fixed_columns,
+                        const std::vector<IntegerType>& fixed_values) const {
+        for (const int r : rows) {
+            for (const Index j : fixed_columns) {
+                if (fixed_values[static_cast<std::size_t>(j)] > 0 && H[r][j] != 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     int answer(const std::vector<int>& columns, const Vector& rhs, int flag,
                const std::vector<IntegerType>& fixed_values, Vector& x) const {
         const Size n = A.get_size();
@@ -178,10 +273,17 @@ struct StructureNodes {
             return face_homogeneous_answer(H, supports, below(H, h_columns, fixed_columns, nullptr),
                                            columns, x);
         }
+        const std::vector<int> hilbert_rows = below(H, h_columns, fixed_columns, &fixed_values);
+        if (has_minimal && !adds_to_values(hilbert_rows, fixed_columns, fixed_values)) {
+            const int exact = exact_minimal_row(columns, fixed_columns, fixed_values, x);
+            if (exact >= 0) {
+                return exact;
+            }
+        }
         const int found = fixed_least_point(has_minimal ? &M : nullptr,
                                             below(M, m_columns, fixed_columns, &fixed_values), H,
-                                            below(H, h_columns, fixed_columns, &fixed_values),
-                                            fixed, fixed_values, kStructureSplittingBudget, x);
+                                            hilbert_rows, fixed, fixed_values,
+                                            kStructureSplittingBudget, x);
         if (found >= 0) {
             return found;
         }

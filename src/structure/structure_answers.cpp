@@ -71,7 +71,9 @@ std::vector<Part> parts_of(const VectorArray& rows, const std::vector<int>& cand
 }
 
 // Depth-first enumeration of the multisets of H parts that make up the remaining values, parts
-// taken in ascending index so that each multiset is met once, keeping the least sum.
+// taken in ascending index so that each multiset is met once, keeping the least sum. Rows of H
+// are nonnegative and each part adds at least `ratio_` to the degree for each unit of the
+// values it takes, so a branch whose sum cannot stay within the best degree is not entered.
 class Splitter {
    public:
     Splitter(const VectorArray& H, const std::vector<Part>& parts, std::size_t targets, long budget)
@@ -84,32 +86,79 @@ class Splitter {
                     last_cover_[t] = static_cast<long>(p);
                 }
             }
+            WideInteger degree = 0;
+            WideInteger amount = 0;
+            for (Index j = 0; j < width_; ++j) {
+                degree += widen(H[parts[p].row][j]);
+            }
+            for (const IntegerType& a : parts[p].amount) {
+                amount += widen(a);
+            }
+            part_degree_.push_back(degree);
+            // A part's degree holds its amount: the ratio is at least 1.
+            const WideInteger ratio = amount > 0 ? WideInteger(degree / amount) : WideInteger(1);
+            if (p == 0 || ratio < ratio_) {
+                ratio_ = ratio;
+            }
+        }
+        if (ratio_ < 1) {
+            ratio_ = 1;
         }
     }
 
-    // Extends `sum` by parts from index `from` on until `remaining` is used up.
+    // Extends `sum` by parts until `remaining` is used up.
+    void extend(std::vector<IntegerType>& remaining, std::vector<IntegerType>& sum) {
+        WideInteger degree = 0;
+        for (const IntegerType& e : sum) {
+            degree += widen(e);
+        }
+        WideInteger left = 0;
+        for (const IntegerType& r : remaining) {
+            left += widen(r);
+        }
+        extend(0, remaining, sum, degree, left);
+    }
+
+    bool over() const {
+        return over_;
+    }
+    const std::vector<IntegerType>& best() const {
+        return best_;
+    }
+
+   private:
+    // Extends `sum`, of degree `degree`, by parts from index `from` on until `remaining`, of
+    // total `left`, is used up.
     void extend(std::size_t from, std::vector<IntegerType>& remaining,
-                std::vector<IntegerType>& sum) {
+                std::vector<IntegerType>& sum, const WideInteger& degree, const WideInteger& left) {
         if (over_ || ++steps_ > budget_) {
             over_ = true;
             return;
         }
-        std::size_t open = 0;
-        while (open < remaining.size() && remaining[open] == 0) {
-            ++open;
-        }
-        if (open == remaining.size()) {
+        if (left == 0) {
             if (best_.empty() || degree_less(sum.data(), best_.data(), width_)) {
                 best_ = sum;
+                best_degree_ = degree;
             }
             return;
+        }
+        // Any completion has degree at least degree + ratio * left: past the best's, the
+        // branch holds no better sum.
+        if (!best_.empty() && (degree > best_degree_ || left > (best_degree_ - degree) / ratio_)) {
+            return;
+        }
+        std::size_t open = 0;
+        while (remaining[open] == 0) {
+            ++open;
         }
         const long last = last_cover_[open];
         for (std::size_t p = from; static_cast<long>(p) <= last && !over_; ++p) {
             const Part& part = parts_[p];
             bool fits = true;
+            WideInteger taken = 0;
             for (std::size_t t = 0; t < remaining.size() && fits; ++t) {
                 fits = part.amount[t] <= remaining[t];
+                taken += widen(part.amount[t]);
             }
             if (!fits) {
                 continue;
@@ -121,7 +170,7 @@ class Splitter {
             for (std::size_t t = 0; t < remaining.size(); ++t) {
                 remaining[t] -= part.amount[t];
             }
-            extend(p, remaining, sum);
+            extend(p, remaining, sum, degree + part_degree_[p], left - taken);
             for (std::size_t t = 0; t < remaining.size(); ++t) {
                 remaining[t] += part.amount[t];
             }
@@ -129,14 +178,6 @@ class Splitter {
         }
     }
 
-    bool over() const {
-        return over_;
-    }
-    const std::vector<IntegerType>& best() const {
-        return best_;
-    }
-
-   private:
     // sum += sign * row r of H; false when an entry would leave the 64-bit range.
     bool add(int r, std::vector<IntegerType>& sum, int sign) const {
         for (Index j = 0; j < width_; ++j) {
@@ -158,7 +199,10 @@ class Splitter {
     long steps_ = 0;
     bool over_ = false;
     std::vector<long> last_cover_;
+    std::vector<WideInteger> part_degree_;
+    WideInteger ratio_ = 1;
     std::vector<IntegerType> best_;
+    WideInteger best_degree_ = 0;
 };
 
 // Replaces x by the entries of `point` at the columns that are not fixed, in order.
@@ -299,7 +343,7 @@ int fixed_least_point(const VectorArray* M, const std::vector<int>& minimal_rows
                 sum[static_cast<std::size_t>(j)] = (*M)[m.row][j];
             }
         }
-        splitter.extend(0, remaining, sum);
+        splitter.extend(remaining, sum);
         if (splitter.over()) {
             return -1;
         }

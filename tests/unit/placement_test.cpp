@@ -202,6 +202,39 @@ INSTANTIATE_TEST_SUITE_P(
                  " 0  0  0  1  0 \n 1  0  2  0  0 \n11  4  0  0  6 \n 6  2  1  0  3 \n"}),
     [](const testing::TestParamInfo<HandCase>& info) { return info.param.name; });
 
+// Systems with hundreds of minimal solutions, where the structure's answers look up the rows
+// of M by their values on the fixed columns: placed on 3 workers with the audit, the walk's
+// text. With H empty every answer is such a row; with H the other answers are splittings.
+class PlacementFromManyMinimal : public testing::TestWithParam<HandCase> {};
+
+TEST_P(PlacementFromManyMinimal, PrintsTheWalksOutput) {
+    support::silence_4ti2();
+    support::ReadSystem r = support::read_system(GetParam().system);
+    SolutionStructure structure;
+    ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 2, 0, structure), 1);
+    ASSERT_GE(structure.minimal.get_number(), 256);
+    const FibreNodeAnswer fast = fibre_node_answers(r.A, r.flag, structure.hilbert,
+                                                    &structure.minimal);
+    PlacementOptions options;
+    options.workers = 3;
+    options.audit = true;
+    options.on_difference = [](const char* what) { ADD_FAILURE() << what; };
+    PlacedOutput placed;
+    ASSERT_EQ(place_solutions(r.A, r.b, r.flag, structure.hilbert, &structure.minimal,
+                              structure_answer(fast), options, placed),
+              1);
+    EXPECT_EQ(placed_text(placed), walked_text(r));
+    EXPECT_EQ(placed.hsize_lines > 0, GetParam().printed == "with Hsize lines");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementFromManyMinimal,
+    testing::Values(HandCase{"OneRowNoHilbertBasis", "2 3 = 1600.", "with Hsize lines"},
+                    HandCase{"ThreeUnknowns", "3 5 7 = 300.", "with Hsize lines"},
+                    HandCase{"WithHilbertBasis", "1 2 -3 = 520.", "without"},
+                    HandCase{"TwoRows", "1 1 0 = 300, 0 1 1 = 300.", "without"}),
+    [](const testing::TestParamInfo<HandCase>& info) { return info.param.name; });
+
 // A wrong answer source makes the placed output differ from the walk's: the audit reports it
 // through the callback, and by default aborts.
 TEST(PlacementAuditSwitch, ReportsADifference) {

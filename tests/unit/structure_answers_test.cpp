@@ -107,7 +107,30 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{
             "NoMinimalFits", false, mat({{2, 0}}), mat({{1, 3}}), {1, 0}, {1, 0}, 1000, 0, {-7}},
         SplitCase{
-            "OverBudget", true, mat({}, 2), mat({{1, 1}, {2, 5}}), {1, 0}, {2, 0}, 0, -1, {-7}}),
+            "OverBudget", true, mat({}, 2), mat({{1, 1}, {2, 5}}), {1, 0}, {2, 0}, 0, -1, {-7}},
+        // Parts (1, 5) come first in degree order but cost 5 a unit on the free column, (3, 3)
+        // 1: 7 = 1 + 3 + 3 at 18, met after 1 + ... + 1 at 42 and 1 + 1 + 1 + 1 + 3 at 30. A
+        // bound that cut the search short would keep one of those.
+        SplitCase{"CheaperSplittingMetLater",
+                  true,
+                  mat({}, 2),
+                  mat({{1, 5}, {3, 3}}),
+                  {1, 0},
+                  {7, 0},
+                  1000,
+                  1,
+                  {11}},
+        // Twelve parts (1, 1) cost 24; a splitting with a costlier part is left as soon as its
+        // degree passes that: 80 steps, where walking all 34 splittings takes more than 100.
+        SplitCase{"CostlierBranchesLeftEarly",
+                  true,
+                  mat({}, 2),
+                  mat({{1, 1}, {2, 98}, {3, 97}, {4, 96}}),
+                  {1, 0},
+                  {12, 0},
+                  80,
+                  1,
+                  {12}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 // A small homogeneous system and its Hilbert basis, worked out by hand.
