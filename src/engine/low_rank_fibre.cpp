@@ -259,15 +259,15 @@ int low_rank_least_point(const VectorArray& A, const Vector& b, long line_budget
     }
     Big u = to_big(kernel[0]);
     if (kernel.size() == 1) {
+        // A line, bounded or not: the order descends to one closed end.
         Interval z;
         if (!interval(p, u, z) || z.empty()) {
             return 0;
         }
-        if (!z.has_lo || !z.has_hi) {
+        if (!least_on_line(p, u, ascending(u), best, found)) {
             return -1;
         }
-        least_on_line(p, u, ascending(u), best, found);
-        return found ? write_point(best, x) : 0;
+        return write_point(best, x);
     }
     Big w = to_big(kernel[1]);
     reduce(u, w);

@@ -17,8 +17,9 @@ constexpr long kLowRankLineBudget = 20000;
 // basis, the nonnegative ones a polygon; on each line z2 = t the order is monotone in z1, so
 // the line's least point is one end of its integer interval. Returns 1 with x (one entry per
 // column of A); 0 when there is no solution; -1, x unchanged, when the kernel's rank exceeds 2,
-// A has no column or more than 32, the solutions are unbounded, more than `line_budget` lines
-// would be looked at, or an entry of x leaves IntegerType.
+// A has no column or more than 32, the polygon of a kernel of rank 2 is unbounded, more than
+// `line_budget` lines would be looked at, or an entry of x leaves IntegerType. A line of
+// solutions may be unbounded: the order has its least point at the end it descends to.
 int low_rank_least_point(const _4ti2_::VectorArray& A, const _4ti2_::Vector& b, long line_budget,
                          _4ti2_::Vector& x);
 

@@ -19,6 +19,9 @@ using _4ti2_::VectorArray;
 
 namespace {
 
+// The lines of a polygon looked at before the structure is split.
+constexpr long kFirstLowRankLines = 64;
+
 // What fibre_node_answers keeps: the matrix and the structure in degree order.
 struct StructureNodes {
     VectorArray A;
@@ -280,6 +283,23 @@ struct StructureNodes {
                 return exact;
             }
         }
+        VectorArray reduced(A.get_number(), static_cast<Size>(columns.size()), 0);
+        for (Index r = 0; r < A.get_number(); ++r) {
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                reduced[r][static_cast<Index>(c)] = A[r][columns[c]];
+            }
+        }
+        // A fibre of rank 2 or less is a line or a polygon: its least point in exact
+        // arithmetic, where 4ti2's linear programs in doubles can divide by zero (80-bit
+        // elements). A few lines cost less than a splitting, which can take its whole budget
+        // where the fixed values are large; many lines come after it.
+        const bool low_rank = columns.size() <= static_cast<std::size_t>(A.get_number()) + 2;
+        if (low_rank) {
+            const int planar = low_rank_least_point(reduced, rhs, kFirstLowRankLines, x);
+            if (planar >= 0) {
+                return planar;
+            }
+        }
         const int found = fixed_least_point(has_minimal ? &M : nullptr,
                                             below(M, m_columns, fixed_columns, &fixed_values), H,
                                             hilbert_rows, fixed, fixed_values,
@@ -287,17 +307,11 @@ struct StructureNodes {
         if (found >= 0) {
             return found;
         }
-        VectorArray reduced(A.get_number(), static_cast<Size>(columns.size()), 0);
-        for (Index r = 0; r < A.get_number(); ++r) {
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                reduced[r][static_cast<Index>(c)] = A[r][columns[c]];
+        if (low_rank) {
+            const int planar = low_rank_least_point(reduced, rhs, kLowRankLineBudget, x);
+            if (planar >= 0) {
+                return planar;
             }
-        }
-        // A fibre of rank 2 or less is a polygon: its least point in exact arithmetic, where
-        // 4ti2's linear programs in doubles can divide by zero (80-bit elements).
-        const int planar = low_rank_least_point(reduced, rhs, kLowRankLineBudget, x);
-        if (planar >= 0) {
-            return planar;
         }
         Vector b(rhs);
         return solXIdeal(reduced, b, flag, x);

@@ -27,19 +27,22 @@ struct Shape {
     int columns;
     int coefficient;  // entries in [-coefficient, coefficient]
     int seeds;
+    bool bounded = true;  // the first row positive; else of both signs
 };
 
 void PrintTo(const Shape& s, std::ostream* out) {
-    *out << s.rows << "x" << s.columns << ", entries up to " << s.coefficient;
+    *out << s.rows << "x" << s.columns << ", entries up to " << s.coefficient
+         << (s.bounded ? "" : ", unbounded");
 }
 
 std::string shape_name(const testing::TestParamInfo<Shape>& info) {
     const Shape& s = info.param;
     return std::to_string(s.rows) + "x" + std::to_string(s.columns) + "_c" +
-           std::to_string(s.coefficient);
+           std::to_string(s.coefficient) + (s.bounded ? "" : "_unbounded");
 }
 
-// A bounded fibre: the first row has positive entries only. The right-hand side is A y for a
+// A bounded fibre: the first row has positive entries only (unless the shape says otherwise,
+// when a line of solutions can run to infinity). The right-hand side is A y for a
 // random y >= 0, or (one time in four) a random one, often without solution. A and b come in
 // with their sizes, b zero.
 void random_fibre(const Shape& s, unsigned seed, _4ti2_::VectorArray& A, _4ti2_::Vector& b) {
@@ -47,8 +50,9 @@ void random_fibre(const Shape& s, unsigned seed, _4ti2_::VectorArray& A, _4ti2_:
     for (int i = 0; i < s.rows; ++i) {
         for (int j = 0; j < s.columns; ++j) {
             const auto range = static_cast<unsigned>(2 * s.coefficient + 1);
-            A[i][j] = i == 0 ? 1 + static_cast<int>(rng() % static_cast<unsigned>(s.coefficient))
-                             : static_cast<int>(rng() % range) - s.coefficient;
+            A[i][j] = i == 0 && s.bounded
+                          ? 1 + static_cast<int>(rng() % static_cast<unsigned>(s.coefficient))
+                          : static_cast<int>(rng() % range) - s.coefficient;
         }
     }
     const bool any = rng() % 4 == 0;
@@ -65,6 +69,31 @@ void random_fibre(const Shape& s, unsigned seed, _4ti2_::VectorArray& A, _4ti2_:
     }
 }
 
+// The rank of A's rows, by fraction-free elimination (small entries).
+int rank(const _4ti2_::VectorArray& A) {
+    std::vector<std::vector<long long>> rows = entries(A);
+    int r = 0;
+    for (std::size_t c = 0; c < rows.front().size() && r < static_cast<int>(rows.size()); ++c) {
+        std::size_t pivot = static_cast<std::size_t>(r);
+        while (pivot < rows.size() && rows[pivot][c] == 0) {
+            ++pivot;
+        }
+        if (pivot == rows.size()) {
+            continue;
+        }
+        std::swap(rows[pivot], rows[static_cast<std::size_t>(r)]);
+        const std::vector<long long>& p = rows[static_cast<std::size_t>(r)];
+        for (std::size_t i = static_cast<std::size_t>(r) + 1; i < rows.size(); ++i) {
+            const long long f = rows[i][c];
+            for (std::size_t j = 0; j < p.size(); ++j) {
+                rows[i][j] = rows[i][j] * p[c] - p[j] * f;
+            }
+        }
+        ++r;
+    }
+    return r;
+}
+
 class LowRankFibre : public testing::TestWithParam<Shape> {
    protected:
     void SetUp() override {
@@ -73,7 +102,7 @@ class LowRankFibre : public testing::TestWithParam<Shape> {
 };
 
 // Where the kernel's rank is at most 2 the answer is solXIdeal's, point for point; where it
-// is 3 nothing is decided.
+// is 3 nothing is decided. Unbounded fibres are lines here (kernels of rank 1).
 TEST_P(LowRankFibre, AgreesWithTheFinder) {
     const Shape s = GetParam();
     int decided = 0;
@@ -85,6 +114,10 @@ TEST_P(LowRankFibre, AgreesWithTheFinder) {
         const int found = low_rank_least_point(A, b, kLowRankLineBudget, x);
         if (s.columns - s.rows > 2) {
             EXPECT_EQ(found, -1) << "seed " << seed;
+            continue;
+        }
+        if (!s.bounded && rank(A) < s.rows) {
+            // Dependent rows (a zero one): an unbounded kernel of rank 2 or more.
             continue;
         }
         ASSERT_GE(found, 0) << "seed " << seed;
@@ -99,7 +132,7 @@ TEST_P(LowRankFibre, AgreesWithTheFinder) {
         }
     }
     if (s.columns - s.rows <= 2) {
-        EXPECT_EQ(decided, s.seeds);
+        EXPECT_GE(decided, s.bounded ? s.seeds : s.seeds * 9 / 10);
     }
 }
 
@@ -107,17 +140,26 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LowRankFibre,
                          testing::Values(Shape{1, 1, 5, 40}, Shape{1, 2, 6, 150},
                                          Shape{1, 3, 6, 200}, Shape{2, 3, 5, 200},
                                          Shape{2, 4, 5, 200}, Shape{3, 5, 4, 150},
-                                         Shape{4, 6, 3, 100}, Shape{2, 5, 4, 20}),
+                                         Shape{4, 6, 3, 100}, Shape{2, 5, 4, 20},
+                                         Shape{1, 2, 6, 150, false}, Shape{2, 3, 5, 200, false},
+                                         Shape{3, 4, 4, 150, false}),
                          shape_name);
 
-// Left to solXIdeal: an unbounded fibre (x1 - x2 = 1 holds x + t (1, 1) for every t) and a
-// fibre of rank 3. Decided: no integer solution, and no nonnegative one.
+// Left to solXIdeal: an unbounded polygon (x1 - x2 = 1 with x3 free) and a fibre of rank 3.
+// Decided: no integer solution, no nonnegative one, and unbounded lines (x1 - x2 = 1 holds
+// x + t (1, 1) for every t), at their least end.
 TEST(LowRankFibreCases, UndecidedAndEmpty) {
     _4ti2_::Vector x = vec({7});
-    EXPECT_EQ(low_rank_least_point(mat({{1, -1, 0}, {0, 0, 1}}), vec({1, 2}), 100, x), -1);
-    EXPECT_EQ(low_rank_least_point(mat({{1, -1}}), vec({1}), 100, x), -1);
+    EXPECT_EQ(low_rank_least_point(mat({{1, -1, 0}}), vec({1}), 100, x), -1);
     EXPECT_EQ(low_rank_least_point(mat({{1, 1, 1, 1}}), vec({3}), 100, x), -1);
     EXPECT_EQ(entries(x), (std::vector<long long>{7}));
+    EXPECT_EQ(low_rank_least_point(mat({{1, -1, 0}, {0, 0, 1}}), vec({1, 2}), 100, x), 1);
+    EXPECT_EQ(entries(x), (std::vector<long long>{1, 0, 2}));
+    EXPECT_EQ(low_rank_least_point(mat({{1, -1}}), vec({-3}), 100, x), 1);
+    EXPECT_EQ(entries(x), (std::vector<long long>{0, 3}));
+    // x2 = 2 x1 + 5: (0, 5), then (1, 7), ...
+    EXPECT_EQ(low_rank_least_point(mat({{-2, 1}}), vec({5}), 100, x), 1);
+    EXPECT_EQ(entries(x), (std::vector<long long>{0, 5}));
     EXPECT_EQ(low_rank_least_point(mat({{2, 4, 6}}), vec({3}), 100, x), 0);
     EXPECT_EQ(low_rank_least_point(mat({{1, 1, 1}}), vec({-1}), 100, x), 0);
     EXPECT_EQ(low_rank_least_point(mat({{3, 5}}), vec({7}), 100, x), 0);
