@@ -10,6 +10,7 @@
 #include "brenvik.h"
 #include "datman.h"
 #include "engine/low_rank_fibre.h"
+#include "numeric/checked_arithmetic.h"
 #include "structure/structure_answers.h"
 
 using _4ti2_::Index;
@@ -19,8 +20,10 @@ using _4ti2_::VectorArray;
 
 namespace {
 
-// The lines of a polygon looked at before the structure is split.
+// The lines of a polygon looked at before the structure is split, where the fixed values add
+// up to more than kSmallValues.
 constexpr long kFirstLowRankLines = 64;
+constexpr long kSmallValues = 64;
 
 // What fibre_node_answers keeps: the matrix and the structure in degree order.
 struct StructureNodes {
@@ -257,6 +260,19 @@ struct StructureNodes {
         return false;
     }
 
+    // Whether the fixed values add up to more than kSmallValues.
+    static bool large_values(const std::vector<Index>& fixed_columns,
+                             const std::vector<IntegerType>& fixed_values) {
+        WideInteger total = 0;
+        for (const Index j : fixed_columns) {
+            total += widen(fixed_values[static_cast<std::size_t>(j)]);
+            if (total > kSmallValues) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     int answer(const std::vector<int>& columns, const Vector& rhs, int flag,
                const std::vector<IntegerType>& fixed_values, Vector& x) const {
         const Size n = A.get_size();
@@ -291,10 +307,10 @@ struct StructureNodes {
         }
         // A fibre of rank 2 or less is a line or a polygon: its least point in exact
         // arithmetic, where 4ti2's linear programs in doubles can divide by zero (80-bit
-        // elements). A few lines cost less than a splitting, which can take its whole budget
-        // where the fixed values are large; many lines come after it.
+        // elements). Where the fixed values are large a splitting can take its whole budget,
+        // and a few lines cost less: they come first there; many lines come after it.
         const bool low_rank = columns.size() <= static_cast<std::size_t>(A.get_number()) + 2;
-        if (low_rank) {
+        if (low_rank && large_values(fixed_columns, fixed_values)) {
             const int planar = low_rank_least_point(reduced, rhs, kFirstLowRankLines, x);
             if (planar >= 0) {
                 return planar;
