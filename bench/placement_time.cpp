@@ -1,7 +1,8 @@
-// placement_time SYSTEM HELPER [WORKERS]: where a placed run's time goes, outside the race: the
-// structure (solution_structure on WORKERS threads, by the helper program HELPER), then the
-// placing from it (place_solutions on the structure's node answers), each timed, with the
-// number of node answers computed (the count of "Hsize 1" lines without the driver's budget).
+// placement_time SYSTEM HELPER [WORKERS [LINE_BUDGET]]: where a placed run's time goes, outside
+// the race: the structure (solution_structure on WORKERS threads, by the helper program HELPER,
+// or the engine's where HELPER is "engine"), then the placing from it (place_solutions on the
+// structure's node answers), each timed, with the number of node answers computed (the count of
+// "Hsize 1" lines within LINE_BUDGET reduced systems; 0 or none: without limit).
 // Built as placement_time, and as placement_time_exact on the exact build's library.
 
 #include <atomic>
@@ -9,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "engine/node_answers.h"
+#include "hilbert/engine_structure.h"
 #include "engine/placement.h"
 #include "inpout.h"
 #include "structure/solution_structure.h"
@@ -40,7 +43,12 @@ int main(int argc, char** argv) {
     const int workers = argc > 3 ? std::atoi(argv[3]) : 1;
     const auto start = std::chrono::steady_clock::now();
     SolutionStructure s;
-    if (solution_structure(A, b, flag, workers, 600, s) == 0) {
+    EngineOptions engine;
+    engine.threads = workers;
+    const bool structured = std::string(argv[2]) == "engine"
+                                ? engine_structure(A, b, flag, engine, s) == EngineOutcome::done
+                                : solution_structure(A, b, flag, workers, 600, s) != 0;
+    if (!structured) {
         std::puts("no structure");
         return 1;
     }
@@ -55,6 +63,7 @@ int main(int argc, char** argv) {
     };
     PlacementOptions options;
     options.workers = workers;
+    options.line_budget = argc > 4 ? std::atol(argv[4]) : 0;
     PlacedOutput out;
     const int placed = place_solutions(A, b, flag, s.hilbert, minimal, answer, options, out);
     std::printf(

@@ -133,13 +133,47 @@ void keep_minimal_short(const Engine& engine, const Candidates& candidates,
     deliver_filtered(engine, candidates, kept, out);
 }
 
+// Per column, the ascending values whose reaching sets a bit of a candidate's signature: 1,
+// then values spread over the column's distinct positive entries among `rows`, as many as the
+// column's share of 64 bits allows (at most 16). Empty with more than 64 columns.
+std::vector<std::vector<IntegerType>> signature_levels(const std::vector<const Vector*>& rows,
+                                                       Size n) {
+    std::vector<std::vector<IntegerType>> levels;
+    if (n > 64 || n < 1) {
+        return levels;
+    }
+    const auto per_entry = std::min<std::size_t>(64 / static_cast<std::size_t>(n), 16);
+    levels.resize(static_cast<std::size_t>(n));
+    std::vector<IntegerType> values;
+    for (Index j = 0; j < n; ++j) {
+        values.clear();
+        for (const Vector* v : rows) {
+            if ((*v)[j] > 0) {
+                values.push_back((*v)[j]);
+            }
+        }
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        std::vector<IntegerType>& column = levels[static_cast<std::size_t>(j)];
+        column.push_back(1);
+        for (std::size_t t = 1; t < per_entry && !values.empty(); ++t) {
+            const IntegerType& level = values[t * values.size() / per_entry];
+            if (column.back() < level) {
+                column.push_back(level);
+            }
+        }
+    }
+    return levels;
+}
+
 // 64 bits that only grow with the entries of a nonnegative vector, so that the bits of u lie
-// among those of v when u <= v: per entry, whether it reaches 1, 2, 4, ...; with more than 64
-// entries, whether entry j is nonzero, at bit j mod 64.
-std::uint64_t dominance_signature(const Vector& v) {
+// among those of v when u <= v: per entry, whether it reaches each of its column's levels; with
+// more than 64 entries (no levels), whether entry j is nonzero, at bit j mod 64.
+std::uint64_t dominance_signature(const Vector& v,
+                                  const std::vector<std::vector<IntegerType>>& levels) {
     const auto n = static_cast<unsigned>(v.get_size());
     std::uint64_t bits = 0;
-    if (n > 64) {
+    if (levels.empty()) {
         for (unsigned j = 0; j < n; ++j) {
             if (v[static_cast<Index>(j)] != 0) {
                 bits |= std::uint64_t{1} << (j % 64);
@@ -149,8 +183,9 @@ std::uint64_t dominance_signature(const Vector& v) {
     }
     const unsigned per_entry = std::min(64 / std::max(n, 1U), 16U);
     for (unsigned j = 0; j < n; ++j) {
-        const IntegerType e = v[static_cast<Index>(j)];
-        for (unsigned t = 0; t < per_entry && e >= (IntegerType{1} << t); ++t) {
+        const IntegerType& e = v[static_cast<Index>(j)];
+        const std::vector<IntegerType>& column = levels[j];
+        for (std::size_t t = 0; t < column.size() && e >= column[t]; ++t) {
             bits |= std::uint64_t{1} << (j * per_entry + t);
         }
     }
@@ -191,13 +226,15 @@ void keep_minimal(const Engine& engine, const Candidates& candidates, std::list<
     }
     std::stable_sort(by_sum.begin(), by_sum.end(),
                      [&sum](std::size_t a, std::size_t b) { return sum[a] < sum[b]; });
+    const std::vector<std::vector<IntegerType>> levels =
+        signature_levels(distinct, distinct.front()->get_size());
     std::vector<char> is_minimal(distinct.size(), 0);
     // The minimal ones found so far, their signatures side by side for a fast scan.
     std::vector<std::uint64_t> signatures;
     std::vector<const Vector*> minimal_ones;
     for (const std::size_t c : by_sum) {
         const Vector& v = *distinct[c];
-        const std::uint64_t signature = dominance_signature(v);
+        const std::uint64_t signature = dominance_signature(v, levels);
         bool undercut = false;
         for (std::size_t w = 0; w < signatures.size() && !undercut; ++w) {
             // Distinct vectors of equal sums are never below one another.
