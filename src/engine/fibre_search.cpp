@@ -133,17 +133,38 @@ void keep_minimal_short(const Engine& engine, const Candidates& candidates,
     deliver_filtered(engine, candidates, kept, out);
 }
 
-// Per column, the ascending values whose reaching sets a bit of a candidate's signature: 1,
-// then values spread over the column's distinct positive entries among `rows`, as many as the
-// column's share of 64 bits allows (at most 16). Empty with more than 64 columns.
+// Lists from this length on, with large entries, have their signatures on levels.
+constexpr std::size_t kLevelledList = 256;
+
+// The bits of a signature per entry of an n-entry vector (n <= 64), at most 16.
+unsigned bits_per_entry(unsigned n) {
+    return std::min(64 / std::max(n, 1U), 16U);
+}
+
+// Whether every entry among `rows` stays below 2^(bits per entry - 1): the powers of two from 1
+// then tell their entries apart.
+bool small_entries(const std::vector<const Vector*>& rows, Size n) {
+    if (n > 64 || n < 1) {
+        return true;
+    }
+    const IntegerType last_power = IntegerType{1} << (bits_per_entry(static_cast<unsigned>(n)) - 1);
+    for (const Vector* v : rows) {
+        for (Index j = 0; j < n; ++j) {
+            if (!((*v)[j] < last_power)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Per column, 1 and then values spread over the column's distinct positive entries among
+// `rows`, ascending, as many as bits_per_entry allows: the levels whose reaching sets a bit of
+// a signature where the entries are large (n <= 64).
 std::vector<std::vector<IntegerType>> signature_levels(const std::vector<const Vector*>& rows,
                                                        Size n) {
-    std::vector<std::vector<IntegerType>> levels;
-    if (n > 64 || n < 1) {
-        return levels;
-    }
-    const auto per_entry = std::min<std::size_t>(64 / static_cast<std::size_t>(n), 16);
-    levels.resize(static_cast<std::size_t>(n));
+    const std::size_t per_entry = bits_per_entry(static_cast<unsigned>(n));
+    std::vector<std::vector<IntegerType>> levels(static_cast<std::size_t>(n));
     std::vector<IntegerType> values;
     for (Index j = 0; j < n; ++j) {
         values.clear();
@@ -167,13 +188,14 @@ std::vector<std::vector<IntegerType>> signature_levels(const std::vector<const V
 }
 
 // 64 bits that only grow with the entries of a nonnegative vector, so that the bits of u lie
-// among those of v when u <= v: per entry, whether it reaches each of its column's levels; with
-// more than 64 entries (no levels), whether entry j is nonzero, at bit j mod 64.
+// among those of v when u <= v: per entry, whether it reaches each of its column's levels
+// (`levels` empty: 1, 2, 4, ...); with more than 64 entries, whether entry j is nonzero, at
+// bit j mod 64.
 std::uint64_t dominance_signature(const Vector& v,
                                   const std::vector<std::vector<IntegerType>>& levels) {
     const auto n = static_cast<unsigned>(v.get_size());
     std::uint64_t bits = 0;
-    if (levels.empty()) {
+    if (n > 64) {
         for (unsigned j = 0; j < n; ++j) {
             if (v[static_cast<Index>(j)] != 0) {
                 bits |= std::uint64_t{1} << (j % 64);
@@ -181,9 +203,15 @@ std::uint64_t dominance_signature(const Vector& v,
         }
         return bits;
     }
-    const unsigned per_entry = std::min(64 / std::max(n, 1U), 16U);
+    const unsigned per_entry = bits_per_entry(n);
     for (unsigned j = 0; j < n; ++j) {
         const IntegerType& e = v[static_cast<Index>(j)];
+        if (levels.empty()) {
+            for (unsigned t = 0; t < per_entry && e >= (IntegerType{1} << t); ++t) {
+                bits |= std::uint64_t{1} << (j * per_entry + t);
+            }
+            continue;
+        }
         const std::vector<IntegerType>& column = levels[j];
         for (std::size_t t = 0; t < column.size() && e >= column[t]; ++t) {
             bits |= std::uint64_t{1} << (j * per_entry + t);
@@ -226,8 +254,12 @@ void keep_minimal(const Engine& engine, const Candidates& candidates, std::list<
     }
     std::stable_sort(by_sum.begin(), by_sum.end(),
                      [&sum](std::size_t a, std::size_t b) { return sum[a] < sum[b]; });
+    const Size width = distinct.front()->get_size();
+    // Levels cost a sort per column, which pays on long lists only.
     const std::vector<std::vector<IntegerType>> levels =
-        signature_levels(distinct, distinct.front()->get_size());
+        distinct.size() < kLevelledList || small_entries(distinct, width)
+            ? std::vector<std::vector<IntegerType>>()
+            : signature_levels(distinct, width);
     std::vector<char> is_minimal(distinct.size(), 0);
     // The minimal ones found so far, their signatures side by side for a fast scan.
     std::vector<std::uint64_t> signatures;

@@ -168,14 +168,21 @@ struct StructureNodes {
         return kept;
     }
 
-    // Per set of fixed columns, the rows of M ordered by their entries there, then by index:
-    // the first row with given values there is found by bisection. Built on first use, within
+    // Per set of fixed columns, one of them with more distinct values than m_columns has levels,
+    // the rows of M ordered by their entries there, then by index: the first row with given
+    // values there is found by bisection. Built at the set's
+    // kIndexedAfter-th question (a sort costs about as much as that many scans of M), within
     // kIndexedRows rows over all sets; M's rows are sorted by degree order, so that row is the
     // least point when no row of H adds to the values.
     static constexpr std::size_t kIndexedRows = std::size_t{1} << 24;
     static constexpr Size kLeastIndexed = 256;
+    static constexpr int kIndexedAfter = 16;
+    struct IndexEntry {
+        int questions = 0;
+        std::shared_ptr<const std::vector<int>> order;
+    };
     mutable std::mutex index_mutex;
-    mutable std::map<std::vector<Index>, std::shared_ptr<const std::vector<int>>> indexes;
+    mutable std::map<std::vector<Index>, IndexEntry> indexes;
     mutable std::size_t indexed_rows = 0;
 
     bool projection_less(int r, int s, const std::vector<Index>& fixed_columns) const {
@@ -189,13 +196,13 @@ struct StructureNodes {
 
     std::shared_ptr<const std::vector<int>> index_of(const std::vector<Index>& fixed_columns) const {
         const std::lock_guard<std::mutex> lock(index_mutex);
-        const auto known = indexes.find(fixed_columns);
-        if (known != indexes.end()) {
-            return known->second;
-        }
+        IndexEntry& known = indexes[fixed_columns];
         const auto rows = static_cast<std::size_t>(M.get_number());
-        if (indexed_rows + rows > kIndexedRows) {
-            return nullptr;
+        if (known.questions < kIndexedAfter) {
+            ++known.questions;
+        }
+        if (known.order || known.questions < kIndexedAfter || indexed_rows + rows > kIndexedRows) {
+            return known.order;
         }
         auto order = std::make_shared<std::vector<int>>(rows);
         for (std::size_t r = 0; r < rows; ++r) {
@@ -205,15 +212,20 @@ struct StructureNodes {
             return projection_less(r, s, fixed_columns);
         });
         indexed_rows += rows;
-        indexes.emplace(fixed_columns, order);
-        return order;
+        known.order = order;
+        return known.order;
     }
 
     // The least point where no row of H adds to the fixed values: the first row of M with
     // exactly those values; 1 with x, 0 when there is none, -1 when no index is at hand.
     int exact_minimal_row(const std::vector<int>& columns, const std::vector<Index>& fixed_columns,
                           const std::vector<IntegerType>& fixed_values, Vector& x) const {
-        if (M.get_number() < kLeastIndexed) {
+        // Where every fixed column's values are levels of m_columns, `below` reads the rows off
+        // its bits at least as fast.
+        const bool capped = std::any_of(fixed_columns.begin(), fixed_columns.end(), [&](Index j) {
+            return m_columns.capped[static_cast<std::size_t>(j)] != 0;
+        });
+        if (M.get_number() < kLeastIndexed || !capped) {
             return -1;
         }
         const std::shared_ptr<const std::vector<int>> order = index_of(fixed_columns);
@@ -299,19 +311,28 @@ struct StructureNodes {
                 return exact;
             }
         }
-        VectorArray reduced(A.get_number(), static_cast<Size>(columns.size()), 0);
-        for (Index r = 0; r < A.get_number(); ++r) {
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                reduced[r][static_cast<Index>(c)] = A[r][columns[c]];
+        // The reduced system's matrix, made when first needed.
+        VectorArray reduced(0, 0);
+        bool made = false;
+        const auto reduced_matrix = [&]() -> VectorArray& {
+            if (!made) {
+                made = true;
+                reduced = VectorArray(A.get_number(), static_cast<Size>(columns.size()), 0);
+                for (Index r = 0; r < A.get_number(); ++r) {
+                    for (std::size_t c = 0; c < columns.size(); ++c) {
+                        reduced[r][static_cast<Index>(c)] = A[r][columns[c]];
+                    }
+                }
             }
-        }
+            return reduced;
+        };
         // A fibre of rank 2 or less is a line or a polygon: its least point in exact
         // arithmetic, where 4ti2's linear programs in doubles can divide by zero (80-bit
         // elements). Where the fixed values are large a splitting can take its whole budget,
         // and a few lines cost less: they come first there; many lines come after it.
         const bool low_rank = columns.size() <= static_cast<std::size_t>(A.get_number()) + 2;
         if (low_rank && large_values(fixed_columns, fixed_values)) {
-            const int planar = low_rank_least_point(reduced, rhs, kFirstLowRankLines, x);
+            const int planar = low_rank_least_point(reduced_matrix(), rhs, kFirstLowRankLines, x);
             if (planar >= 0) {
                 return planar;
             }
@@ -324,13 +345,13 @@ struct StructureNodes {
             return found;
         }
         if (low_rank) {
-            const int planar = low_rank_least_point(reduced, rhs, kLowRankLineBudget, x);
+            const int planar = low_rank_least_point(reduced_matrix(), rhs, kLowRankLineBudget, x);
             if (planar >= 0) {
                 return planar;
             }
         }
         Vector b(rhs);
-        return solXIdeal(reduced, b, flag, x);
+        return solXIdeal(reduced_matrix(), b, flag, x);
     }
 };
 
