@@ -13,8 +13,8 @@
 #include <string>
 
 #include "engine/node_answers.h"
-#include "hilbert/engine_structure.h"
 #include "engine/placement.h"
+#include "hilbert/engine_structure.h"
 #include "inpout.h"
 #include "structure/solution_structure.h"
 #include "structure/structure_process.h"

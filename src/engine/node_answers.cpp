@@ -194,7 +194,8 @@ struct StructureNodes {
         return r < s;
     }
 
-    std::shared_ptr<const std::vector<int>> index_of(const std::vector<Index>& fixed_columns) const {
+    std::shared_ptr<const std::vector<int>> index_of(
+        const std::vector<Index>& fixed_columns) const {
         const std::lock_guard<std::mutex> lock(index_mutex);
         IndexEntry& known = indexes[fixed_columns];
         const auto rows = static_cast<std::size_t>(M.get_number());
@@ -208,9 +209,8 @@ struct StructureNodes {
         for (std::size_t r = 0; r < rows; ++r) {
             (*order)[r] = static_cast<int>(r);
         }
-        std::sort(order->begin(), order->end(), [&](int r, int s) {
-            return projection_less(r, s, fixed_columns);
-        });
+        std::sort(order->begin(), order->end(),
+                  [&](int r, int s) { return projection_less(r, s, fixed_columns); });
         indexed_rows += rows;
         known.order = order;
         return known.order;
@@ -337,10 +337,9 @@ struct StructureNodes {
                 return planar;
             }
         }
-        const int found = fixed_least_point(has_minimal ? &M : nullptr,
-                                            below(M, m_columns, fixed_columns, &fixed_values), H,
-                                            hilbert_rows, fixed, fixed_values,
-                                            kStructureSplittingBudget, x);
+        const int found = fixed_least_point(
+            has_minimal ? &M : nullptr, below(M, m_columns, fixed_columns, &fixed_values), H,
+            hilbert_rows, fixed, fixed_values, kStructureSplittingBudget, x);
         if (found >= 0) {
             return found;
         }

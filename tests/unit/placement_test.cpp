@@ -213,8 +213,8 @@ TEST_P(PlacementFromManyMinimal, PrintsTheWalksOutput) {
     SolutionStructure structure;
     ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 2, 0, structure), 1);
     ASSERT_GE(structure.minimal.get_number(), 256);
-    const FibreNodeAnswer fast = fibre_node_answers(r.A, r.flag, structure.hilbert,
-                                                    &structure.minimal);
+    const FibreNodeAnswer fast =
+        fibre_node_answers(r.A, r.flag, structure.hilbert, &structure.minimal);
     PlacementOptions options;
     options.workers = 3;
     options.audit = true;
