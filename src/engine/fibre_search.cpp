@@ -213,7 +213,7 @@ std::uint64_t dominance_signature(const Vector& v,
             continue;
         }
         const std::vector<IntegerType>& column = levels[j];
-        for (std::size_t t = 0; t < column.size() && e >= column[t]; ++t) {
+        for (unsigned t = 0; t < column.size() && e >= column[t]; ++t) {
             bits |= std::uint64_t{1} << (j * per_entry + t);
         }
     }
