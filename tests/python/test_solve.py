@@ -100,7 +100,7 @@ def test_an_entry_beyond_64_bits_gives_python_ints():
     ("without_exact_helper_exit",
      "the search overflows 64-bit arithmetic, and the exact build that would redo it "
      "(brenvik-exact) is not installed"),
-    ("without_exact_helper_fault",
+    ("wrapped_lattice_without_exact_helper",
      "the search overflows 64-bit arithmetic, and the exact build that would redo it "
      "(brenvik-exact) is not installed"),
 ])
