@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "brenvik.h"
@@ -170,10 +171,10 @@ struct StructureNodes {
 
     // Per set of fixed columns, one of them with more distinct values than m_columns has levels,
     // the rows of M ordered by their entries there, then by index: the first row with given
-    // values there is found by bisection. Built at the set's
-    // kIndexedAfter-th question (a sort costs about as much as that many scans of M), within
-    // kIndexedRows rows over all sets; M's rows are sorted by degree order, so that row is the
-    // least point when no row of H adds to the values.
+    // values there is found by bisection. Built at the set's kIndexedAfter-th question (a sort
+    // costs about as much as that many scans of M), within kIndexedRows rows over all sets; M's
+    // rows are sorted by degree order, so that row is the least point when no row of H adds to
+    // the values.
     static constexpr std::size_t kIndexedRows = std::size_t{1} << 24;
     static constexpr Size kLeastIndexed = 256;
     static constexpr int kIndexedAfter = 16;
@@ -312,19 +313,17 @@ struct StructureNodes {
             }
         }
         // The reduced system's matrix, made when first needed.
-        VectorArray reduced(0, 0);
-        bool made = false;
+        std::optional<VectorArray> reduced;
         const auto reduced_matrix = [&]() -> VectorArray& {
-            if (!made) {
-                made = true;
-                reduced = VectorArray(A.get_number(), static_cast<Size>(columns.size()), 0);
+            if (!reduced) {
+                reduced.emplace(A.get_number(), static_cast<Size>(columns.size()), 0);
                 for (Index r = 0; r < A.get_number(); ++r) {
                     for (std::size_t c = 0; c < columns.size(); ++c) {
-                        reduced[r][static_cast<Index>(c)] = A[r][columns[c]];
+                        (*reduced)[r][static_cast<Index>(c)] = A[r][columns[c]];
                     }
                 }
             }
-            return reduced;
+            return *reduced;
         };
         // A fibre of rank 2 or less is a line or a polygon: its least point in exact
         // arithmetic, where 4ti2's linear programs in doubles can divide by zero (80-bit

@@ -95,6 +95,7 @@ class Splitter {
                 amount += widen(a);
             }
             part_degree_.push_back(degree);
+            part_amount_.push_back(amount);
             // A part's degree holds its amount: the ratio is at least 1.
             const WideInteger ratio = amount > 0 ? WideInteger(degree / amount) : WideInteger(1);
             if (p == 0 || ratio < ratio_) {
@@ -155,10 +156,8 @@ class Splitter {
         for (std::size_t p = from; static_cast<long>(p) <= last && !over_; ++p) {
             const Part& part = parts_[p];
             bool fits = true;
-            WideInteger taken = 0;
             for (std::size_t t = 0; t < remaining.size() && fits; ++t) {
                 fits = part.amount[t] <= remaining[t];
-                taken += widen(part.amount[t]);
             }
             if (!fits) {
                 continue;
@@ -170,7 +169,7 @@ class Splitter {
             for (std::size_t t = 0; t < remaining.size(); ++t) {
                 remaining[t] -= part.amount[t];
             }
-            extend(p, remaining, sum, degree + part_degree_[p], left - taken);
+            extend(p, remaining, sum, degree + part_degree_[p], left - part_amount_[p]);
             for (std::size_t t = 0; t < remaining.size(); ++t) {
                 remaining[t] += part.amount[t];
             }
@@ -199,7 +198,9 @@ class Splitter {
     long steps_ = 0;
     bool over_ = false;
     std::vector<long> last_cover_;
+    // Per part: its row's degree, and the sum of its amounts.
     std::vector<WideInteger> part_degree_;
+    std::vector<WideInteger> part_amount_;
     WideInteger ratio_ = 1;
     std::vector<IntegerType> best_;
     WideInteger best_degree_ = 0;
