@@ -102,6 +102,37 @@ void compute_on(Cone& cone, std::size_t n, bool inhomogeneous, NormalizAlgorithm
 
 enum class Computed { done, not_applicable, failed };
 
+// Libnormaliz's verbose output pointed at a SubdivisionWatch for one computation; the previous
+// stream and verbosity come back after it.
+class WatchedVerbosity {
+   public:
+    explicit WatchedVerbosity(long limit)
+        : watch_(limit),
+          stream_(&watch_),
+          previous_(libnormaliz::verboseOutput()),
+          was_verbose_(libnormaliz::verbose) {
+        libnormaliz::setVerboseOutput(stream_);
+        // The cone's own verbosity, taken from this default, prints the attempts; the
+        // library's global one prints the sums.
+        libnormaliz::setVerboseDefault(true);
+    }
+    ~WatchedVerbosity() {
+        libnormaliz::setVerboseDefault(was_verbose_);
+        libnormaliz::setVerboseOutput(previous_);
+    }
+    WatchedVerbosity(const WatchedVerbosity&) = delete;
+    WatchedVerbosity& operator=(const WatchedVerbosity&) = delete;
+    const SubdivisionWatch& watch() const {
+        return watch_;
+    }
+
+   private:
+    SubdivisionWatch watch_;
+    std::ostream stream_;
+    std::ostream& previous_;
+    bool was_verbose_;
+};
+
 // compute_on a fresh cone of A x = b; `not_applicable` when Normaliz refuses the method.
 Computed compute_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
                            bool inhomogeneous, NormalizAlgorithm algorithm, bool project,
@@ -117,16 +148,44 @@ Computed compute_structure(const BigRows& A, const std::vector<mpz_class>& b, st
     }
 }
 
+// `algorithm` (primal or Normaliz's own choice) at libnormaliz's own evaluation bound
+// (`bound`), where a large simplex is subdivided instead of enumerated: `done` only when the
+// verbose output shows that no subdivision can have lost a simplex (see SubdivisionWatch), else
+// `failed`.
+Computed compute_subdivided(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
+                            bool inhomogeneous, NormalizAlgorithm algorithm, long bound,
+                            NormalizStructure& s) {
+    postpone_above(bound);
+    Computed computed = Computed::failed;
+    {
+        const WatchedVerbosity watched(bound / 10);
+        computed = compute_structure(A, b, n, inhomogeneous, algorithm, false, s);
+        if (computed == Computed::done && !watched.watch().every_subdivision_small()) {
+            computed = Computed::failed;
+        }
+    }
+    postpone_no_simplex();
+    return computed;
+}
+
 }  // namespace
+
+bool subdivided_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
+                          bool inhomogeneous, NormalizAlgorithm algorithm, long bound,
+                          NormalizStructure& s) {
+    return compute_subdivided(A, b, n, inhomogeneous, algorithm, bound, s) == Computed::done;
+}
 
 bool normaliz_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
                         bool inhomogeneous, NormalizAlgorithm requested, NormalizStructure& s) {
     postpone_no_simplex();
     // libnormaliz 3.9.4 can lose the Hilbert basis elements of a simplex it postpones (fixed
-    // in Normaliz 3.11.0). With the bound raised, only a simplex above kPostponedSimplexVolume
-    // is postponed, so a triangulation is believed only when the extreme rays show that no
-    // simplex of it can be that large; otherwise the dual algorithm answers, which does not
-    // triangulate. Normaliz's own choice
+    // in Normaliz 3.11.0). A triangulation first runs at the library's own bound, which
+    // subdivides large simplices (far faster than enumerating their points), and is believed
+    // when its subdivisions lost none. Failing that, it runs with the bound raised, where only
+    // a simplex above kPostponedSimplexVolume is postponed, and is believed when the extreme
+    // rays show that no simplex of it can be that large; otherwise the dual algorithm answers,
+    // which does not triangulate. Normaliz's own choice
     // for an inhomogeneous system is first asked to project and lift, which does not
     // triangulate either (an unbounded polyhedron refuses it); an assertion that its 3.9.4
     // can fail there ends the helper, and the caller turns to the dual algorithm.
@@ -137,6 +196,10 @@ bool normaliz_structure(const BigRows& A, const std::vector<mpz_class>& b, std::
     try {
         Cone cone(cone_input(A, b, n, inhomogeneous));
         NormalizAlgorithm algorithm = requested;
+        if (algorithm != NormalizAlgorithm::dual &&
+            subdivided_structure(A, b, n, inhomogeneous, algorithm, kLibraryEvaluationBound, s)) {
+            return true;
+        }
         if (algorithm != NormalizAlgorithm::dual && !trusted_for_primal(cone, inhomogeneous)) {
             algorithm = NormalizAlgorithm::dual;
         }

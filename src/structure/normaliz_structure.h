@@ -32,6 +32,16 @@ struct NormalizStructure {
 bool normaliz_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
                         bool inhomogeneous, NormalizAlgorithm requested, NormalizStructure& s);
 
+// The structure by `algorithm` (primal or Normaliz's own choice) with libnormaliz's
+// SimplexParallelEvaluationBound at `bound` (kLibraryEvaluationBound in the library), so that
+// simplices above a tenth of it are subdivided: true and s filled only when Normaliz answered
+// and its verbose output shows every subdivision small enough that 3.9.4 lost none of its
+// simplices (SubdivisionWatch); false otherwise. Its verbose stream is the watch's meanwhile,
+// and the bound is raised again after it (postpone_no_simplex).
+bool subdivided_structure(const BigRows& A, const std::vector<mpz_class>& b, std::size_t n,
+                          bool inhomogeneous, NormalizAlgorithm algorithm, long bound,
+                          NormalizStructure& s);
+
 // True when libnormaliz 3.9.4's primal algorithm (or its own choice, which may triangulate)
 // can be believed on A x = b: no simplex of a triangulation of its cone reaches the volume at
 // which that version loses elements. Computes the cone's extreme rays; false when Normaliz

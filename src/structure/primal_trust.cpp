@@ -1,6 +1,7 @@
 #include "structure/primal_trust.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -11,6 +12,52 @@ extern long SimplexParallelEvaluationBound;
 
 void postpone_no_simplex() {
     libnormaliz::SimplexParallelEvaluationBound = std::numeric_limits<long>::max();
+}
+
+void postpone_above(long bound) {
+    libnormaliz::SimplexParallelEvaluationBound = bound;
+}
+
+int SubdivisionWatch::overflow(int c) {
+    if (c == EOF) {
+        return 0;
+    }
+    if (c == '\n') {
+        end_line();
+    } else if (line_.size() < 128) {
+        // The lines looked for are short; a line of progress marks is cut, not kept whole.
+        line_.push_back(static_cast<char>(c));
+    }
+    return c;
+}
+
+void SubdivisionWatch::end_line() {
+    static const std::string attempt = "Try to decompose the simplex into smaller simplices.";
+    static const std::string no_points = "0 bottom points accumulated in total.";
+    static const std::string sum = "The sum of determinants of the stellar subdivision is ";
+    if (line_ == attempt) {
+        ++attempts_;
+        state_ = State::attempted;
+    } else if (state_ == State::attempted && line_ == no_points) {
+        // No point to subdivide by: the simplex is enumerated whole, at once.
+        ++small_;
+        state_ = State::enumerated;
+    } else if (line_.compare(0, sum.size(), sum) == 0) {
+        if (state_ == State::attempted) {
+            // The sum is libnormaliz's size_t; a sum of more than 18 digits is taken as large.
+            const std::string digits = line_.substr(sum.size());
+            if (!digits.empty() && digits.size() <= 18 &&
+                digits.find_first_not_of("0123456789") == std::string::npos &&
+                std::stoll(digits) <= limit_) {
+                ++small_;
+            }
+        } else if (state_ == State::idle) {
+            // A sum the cone did not announce: its verbosity is not what the count needs.
+            unannounced_ = true;
+        }
+        state_ = State::idle;
+    }
+    line_.clear();
 }
 
 mpz_class squared_simplex_volume_bound(const std::vector<std::vector<mpz_class>>& generators,

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <gmpxx.h>
 #include <limits>
+#include <streambuf>
+#include <string>
 #include <vector>
 
 // libnormaliz 3.9.4 postpones a simplex of its primal algorithm whose volume exceeds
@@ -20,6 +22,49 @@ constexpr long kPostponedSimplexVolume = std::numeric_limits<long>::max() / 10;
 // at most kPostponedSimplexVolume is postponed, nor subdivided, so none is lost. Process-wide;
 // called before every computation of the structure.
 void postpone_no_simplex();
+
+// libnormaliz 3.9.4's own SimplexParallelEvaluationBound. At this bound a large simplex is
+// subdivided by bottom points, which is far faster than enumerating its points, and only a
+// subsimplex above a tenth of it is lost.
+constexpr long kLibraryEvaluationBound = 100000000;
+
+// Sets SimplexParallelEvaluationBound to `bound`. Process-wide.
+void postpone_above(long bound);
+
+// Libnormaliz's verbose output, read line by line for its subdivisions of large simplices:
+// each attempt ("Try to decompose the simplex into smaller simplices.") is followed by the sum
+// of the volumes of the subdivision's simplices ("The sum of determinants of the stellar
+// subdivision is N"). Every simplex of the decomposition that is then evaluated lies within
+// that subdivision's region, so its volume is at most N: when each N is at most `limit` (a
+// tenth of the bound the computation ran at), no simplex was postponed after the large ones
+// were evaluated, and none was lost. An attempt that found no point to subdivide by ("0 bottom
+// points accumulated in total.") enumerates the simplex whole and loses nothing. A line that
+// does not read as expected counts as a large sum, and a sum without its attempt before it
+// makes the whole log doubtful.
+class SubdivisionWatch : public std::streambuf {
+   public:
+    explicit SubdivisionWatch(long limit) : limit_(limit) {}
+    // True when every attempted subdivision summed to at most the limit.
+    bool every_subdivision_small() const {
+        return attempts_ == small_ && !unannounced_;
+    }
+    std::size_t attempts() const {
+        return attempts_;
+    }
+
+   private:
+    int overflow(int c) override;
+    void end_line();
+
+    long limit_;
+    std::string line_;
+    std::size_t attempts_ = 0;
+    std::size_t small_ = 0;
+    // Between an attempt and its sum: `attempted`, or `enumerated` once no point was found.
+    enum class State { idle, attempted, enumerated };
+    State state_ = State::idle;
+    bool unannounced_ = false;
+};
 
 // The square of an upper bound on the volume, relative to any integral lattice containing
 // them, of every simplex spanned by `dim` of the nonzero integral `generators`: the product of

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "libnormaliz/libnormaliz.h"
 #include "structure/primal_trust.h"
 
 namespace libnormaliz {
@@ -154,6 +155,69 @@ TEST(NormalizStructure, PrimalCompleteAboveThePostponedVolume) {
     EXPECT_EQ(s.hilbert, rows({{1, 0, 12000000}, {1, 1, 1}, {11999999, 12000000, 0}}));
     // The computation ran with the bound raised: no simplex of such a volume was postponed.
     EXPECT_EQ(libnormaliz::SimplexParallelEvaluationBound, std::numeric_limits<long>::max());
+}
+
+struct WatchCase {
+    std::string name;
+    std::string log;
+    bool small;
+};
+
+void PrintTo(const WatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Subdivisions : public testing::TestWithParam<WatchCase> {};
+
+// A log of libnormaliz's verbose output, at a limit of 1000: believed only when every attempted
+// subdivision reported a sum within the limit, or no point to subdivide by.
+TEST_P(Subdivisions, BelievedWhenEverySumIsSmall) {
+    const WatchCase& c = GetParam();
+    SubdivisionWatch watch(1000);
+    std::ostream out(&watch);
+    out << c.log << std::flush;
+    EXPECT_EQ(watch.every_subdivision_small(), c.small);
+}
+
+const std::string kAttempt = "Try to decompose the simplex into smaller simplices.\n";
+const std::string kSum = "The sum of determinants of the stellar subdivision is ";
+
+const WatchCase kWatch[] = {
+    {"NoSubdivision", "evaluating 14 simplices\n||||||||||\n14 simplices accumulated.\n", true},
+    {"SmallSum", kAttempt + "3 bottom points accumulated in total.\n" + kSum + "1000\n", true},
+    {"LargeSum", kAttempt + "3 bottom points accumulated in total.\n" + kSum + "1001\n", false},
+    {"NoPoint", kAttempt + "0 bottom points accumulated in total.\n" + kSum + "9409\n", true},
+    {"SumMissing", kAttempt + "Bottom points took 0 sec\n", false},
+    {"OneOfTwoLarge", kAttempt + kSum + "10\n" + kAttempt + kSum + "312520\n", false},
+    {"SumBeyond18Digits", kAttempt + kSum + "0000000000000000001\n", false},
+    {"SumNotANumber", kAttempt + kSum + "12 \n", false},
+    {"SumWithoutAttempt", kSum + "10\n", false},
+    {"LineCutInTheMiddle", kAttempt + std::string(200, '|') + kSum + "10\n", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Logs, Subdivisions, testing::ValuesIn(kWatch),
+                         [](const testing::TestParamInfo<WatchCase>& info) {
+                             return info.param.name;
+                         });
+
+// 31 x1 + 37 x2 + 41 x3 = 50000 x4: one simplex of volume 2.5 * 10^9, subdivided into simplices
+// whose volumes sum to 312,520. At an evaluation bound of 10^5 libnormaliz 3.9.4 postpones
+// some of them and loses their elements; at its own bound of 10^8 none. The watched
+// computation refuses the first and answers the second with the whole Hilbert basis (the dual
+// algorithm's 26,680 elements), leaving the bound raised and the verbosity as it was.
+TEST(NormalizStructure, SubdividedWhereNoSimplexIsLost) {
+    const BigRows a = rows({{31, 37, 41, -50000}});
+    NormalizStructure s;
+    EXPECT_FALSE(
+        subdivided_structure(a, entries({0}), 4, false, NormalizAlgorithm::primal, 100000, s));
+    ASSERT_TRUE(subdivided_structure(a, entries({0}), 4, false, NormalizAlgorithm::primal,
+                                     kLibraryEvaluationBound, s));
+    EXPECT_EQ(s.algorithm, NormalizAlgorithm::primal);
+    EXPECT_EQ(s.hilbert.size(), 26680U);
+    EXPECT_EQ(libnormaliz::SimplexParallelEvaluationBound, std::numeric_limits<long>::max());
+    EXPECT_FALSE(libnormaliz::verbose);
+    ASSERT_TRUE(normaliz_structure(a, entries({0}), 4, false, NormalizAlgorithm::library, s));
+    EXPECT_EQ(s.hilbert.size(), 26680U);
 }
 
 // Entries beyond 64 bits come through whole: x = 2^40 y, y = 2^40 z.
