@@ -32,6 +32,7 @@
 #include "numeric/checked_arithmetic.h"
 #include "parallel/task_scheduler.h"
 #include "runtime/exact_redo.h"
+#include "runtime/fourti2_words.h"
 #include "runtime/gmp_memory.h"
 #include "runtime/helper_program.h"
 #include "runtime/memory_estimate.h"
@@ -52,44 +53,9 @@ extern "C" void arithmetic_fault(int /*signal*/) {
     fatal_exit("Error: excepcion aritmetica en el calculo de 4ti2.\n");
 }
 
-// 4ti2 writes on std::cout and std::cerr directly only where it then ends the process
-// ("Problem is unbounded." and the vector). Between the standard streams and their buffers,
-// this drops what a thread writes while it is inside a call into 4ti2 and passes on the rest
-// unchanged, unbuffered. Installed once, before any thread starts, and never removed.
-class OutsideFourti2Buffer : public std::streambuf {
-   public:
-    explicit OutsideFourti2Buffer(std::streambuf* target) : target_(target) {}
-
-   protected:
-    int_type overflow(int_type c) override {
-        if (inside_fourti2() || traits_type::eq_int_type(c, traits_type::eof())) {
-            return traits_type::not_eof(c);
-        }
-        return target_->sputc(traits_type::to_char_type(c));
-    }
-    std::streamsize xsputn(const char* s, std::streamsize count) override {
-        return inside_fourti2() ? count : target_->sputn(s, count);
-    }
-    int sync() override {
-        return target_->pubsync();
-    }
-
-   private:
-    std::streambuf* const target_;
-};
-
-// Puts the filter above between std::cout, std::cerr and their buffers. The filters live in
-// storage that is never freed, nor taken from the heap: the standard streams are flushed after
-// every static object is gone, and the first allocation of a run may already fail.
-void drop_fourti2_words() {
-    alignas(OutsideFourti2Buffer) static unsigned char storage[2][sizeof(OutsideFourti2Buffer)];
-    std::cout.rdbuf(new (storage[0]) OutsideFourti2Buffer(std::cout.rdbuf()));
-    std::cerr.rdbuf(new (storage[1]) OutsideFourti2Buffer(std::cerr.rdbuf()));
-}
-
 // 4ti2 ends the process itself on some of the states its 64-bit arithmetic can wrap into
 // ("Problem is unbounded."). Its words on the standard streams are dropped (see
-// OutsideFourti2Buffer): the run is redone exactly, or ends with the program's own line and
+// drop_fourti2_words): the run is redone exactly, or ends with the program's own line and
 // status 1.
 #ifdef BRENVIK_EXACT
 constexpr char kFourti2Ended[] = "Error: 4ti2 termino el calculo exacto.\n";

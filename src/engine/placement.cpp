@@ -523,7 +523,7 @@ void audit_placement(const VectorArray& A, const Vector& b, int flag, int placed
     if (placed == 0 && !walked.solutions.empty()) {
         report_difference(options, "sin solucion particular, pero el recorrido da soluciones");
     }
-    if (placed == 1 && walked.hsize_lines != output.hsize_lines) {
+    if (placed == 1 && options.count_lines && walked.hsize_lines != output.hsize_lines) {
         report_difference(options, "lineas Hsize 1: " + std::to_string(output.hsize_lines) +
                                        " colocadas, " + std::to_string(walked.hsize_lines) +
                                        " del recorrido");
@@ -564,7 +564,8 @@ int place(const VectorArray& A, const Vector& b, int flag, const VectorArray& hi
     if (root) {
         const VectorArray& Y = flag != 0 ? *minimal : hilbert;
         std::vector<Path> paths;
-        const bool counted = count_lines(system, b, flag, options.line_budget, result.hsize_lines);
+        const bool counted = !options.count_lines ||
+                             count_lines(system, b, flag, options.line_budget, result.hsize_lines);
         placed = counted && all_paths(system, *root, Y, std::max(options.workers, 1), paths,
                                       result.backtracked)
                      ? 1

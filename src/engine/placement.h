@@ -40,6 +40,9 @@ struct PlacementOptions {
     // Reduced systems the count of "Hsize 1" lines may build (0: no limit); past them the
     // result is -1 (the walk is cheaper there).
     long line_budget = 0;
+    // False where the caller does not print the "Hsize 1" lines: hsize_lines stays 0 and no
+    // reduced system is built to count them.
+    bool count_lines = true;
     // Audit: also run the walk (the fibre search without structure, on one thread) and
     // compare its output with the placed one. A difference is passed to on_difference as a
     // short text, after which the placing goes on; without on_difference it is written as one

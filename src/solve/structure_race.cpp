@@ -94,6 +94,7 @@ int placed(VectorArray& A, Vector& b, int flag, const SolutionStructure& structu
     placing.workers = options.workers;
     placing.line_budget =
         kLineBudget + (flag != 0 ? structure.minimal.get_number() : structure.hilbert.get_number());
+    placing.count_lines = options.hsize_output != nullptr;
     PlacedOutput output;
     const int found =
         place_solutions(A, b, flag, structure.hilbert, minimal, answer, placing, output);

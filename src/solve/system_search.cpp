@@ -159,7 +159,7 @@ SearchStatus beside_walk(_4ti2_::VectorArray& A, _4ti2_::Vector& b, int flag,
     SearchOptions inner = options;
     inner.stop = &stop;
     std::ostringstream lines;
-    inner.hsize_output = &lines;
+    inner.hsize_output = options.hsize_output != nullptr ? &lines : nullptr;
     std::list<_4ti2_::Vector> found;
     SearchStatus status = SearchStatus::Stopped;
     try {

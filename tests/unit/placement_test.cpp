@@ -235,6 +235,36 @@ INSTANTIATE_TEST_SUITE_P(
                     HandCase{"TwoRows", "1 1 0 = 300, 0 1 1 = 300.", "without"}),
     [](const testing::TestParamInfo<HandCase>& info) { return info.param.name; });
 
+// Where the caller prints no "Hsize 1" lines, they are not counted: a count past its budget
+// hands the system to the walk, and without the count the same system is placed, with the
+// walk's solutions in the walk's order (the audit compares them) and no line.
+TEST(PlacementWithoutLines, PlacedWhereTheCountIsPastItsBudget) {
+    support::silence_4ti2();
+    support::ReadSystem r = support::read_system("3 5 7 = 300.");
+    SolutionStructure structure;
+    ASSERT_EQ(solution_structure(r.A, r.b, r.flag, 1, 0, structure), 1);
+    const FibreNodeAnswer fast =
+        fibre_node_answers(r.A, r.flag, structure.hilbert, &structure.minimal);
+    PlacementOptions options;
+    options.line_budget = 10;
+    options.audit = true;
+    options.on_difference = [](const char* what) { ADD_FAILURE() << what; };
+    PlacedOutput placed;
+    EXPECT_EQ(place_solutions(r.A, r.b, r.flag, structure.hilbert, &structure.minimal,
+                              structure_answer(fast), options, placed),
+              -1);
+    options.count_lines = false;
+    ASSERT_EQ(place_solutions(r.A, r.b, r.flag, structure.hilbert, &structure.minimal,
+                              structure_answer(fast), options, placed),
+              1);
+    EXPECT_EQ(placed.hsize_lines, 0U);
+    std::string walked = walked_text(r);
+    const std::size_t last_line = walked.rfind("Hsize 1\n");
+    ASSERT_NE(last_line, std::string::npos);
+    walked.erase(0, last_line + 8);
+    EXPECT_EQ(placed_text(placed), walked);
+}
+
 // A wrong answer source makes the placed output differ from the walk's: the audit reports it
 // through the callback, and by default aborts.
 TEST(PlacementAuditSwitch, ReportsADifference) {
