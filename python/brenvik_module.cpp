@@ -397,7 +397,8 @@ py::tuple decide_command_line(const std::vector<std::string>& args) {
 
 // The command brenvik-solve on `args` (its arguments, without the program name) in this
 // process, the GIL released; returns its exit status. It sets SIGINT's handler while it
-// solves and leaves SIG_DFL after: for a process that ends with it (python3 -m brenvik).
+// solves and leaves SIG_DFL after, and makes 4ti2's end of the process the command's
+// (end_as_the_command_where_4ti2_ends): for a process that ends with it (python3 -m brenvik).
 int solve_command(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"brenvik-solve"};
     all.insert(all.end(), args.begin(), args.end());
@@ -407,6 +408,7 @@ int solve_command(const std::vector<std::string>& args) {
     }
     argv.push_back(nullptr);
     const py::gil_scoped_release released;
+    brenvik_solve::end_as_the_command_where_4ti2_ends();
     const int status = brenvik_solve::run_command(static_cast<int>(all.size()), argv.data());
     std::cout.flush();
     std::fflush(stdout);

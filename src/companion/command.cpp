@@ -16,7 +16,10 @@
 #include "companion/problem.h"
 #include "companion/read_problem.h"
 #include "companion/reduction.h"
+#include "fourti2/fourti2_call.h"
 #include "parallel/task_scheduler.h"
+#include "runtime/fourti2_words.h"
+#include "runtime/write_all.h"
 
 namespace brenvik_solve {
 
@@ -440,6 +443,38 @@ int run_command(int argc, char** argv) {
                   << ")\n";
     }
     return kSolved;
+}
+
+namespace {
+
+constexpr char kBeyond64Bits[] = "brenvik-solve: the 64-bit arithmetic cannot carry this system\n";
+
+// Only async-signal-safe calls.
+extern "C" void arithmetic_fault(int /*signal*/) {
+    static_cast<void>(write_all(STDERR_FILENO, kBeyond64Bits, sizeof kBeyond64Bits - 1));
+    _exit(kResources);
+}
+
+extern "C" void exit_inside_4ti2() {
+    if (inside_fourti2()) {
+        arithmetic_fault(SIGFPE);
+    }
+}
+
+}  // namespace
+
+void end_as_the_command_where_4ti2_ends() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    drop_fourti2_words();
+    struct sigaction fault {};
+    fault.sa_handler = arithmetic_fault;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGFPE, &fault, nullptr);
+    std::atexit(exit_inside_4ti2);
 }
 
 }  // namespace brenvik_solve
