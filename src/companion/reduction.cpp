@@ -177,10 +177,15 @@ bool project(const Reduced& r, const Rows& solutions, bool homogeneous, const Ro
         keys.push_back(std::move(key));
         kept.push_back(&v);
     }
+    // Where every column is compared, the keys are the solver's rows themselves: its minimal
+    // solutions, which no other lies below, and the pairwise scan (quadratic: 120,952 rows
+    // took minutes) finds nothing.
+    const bool whole_rows = std::all_of(r.columns.begin(), r.columns.end(),
+                                        [](const Column& col) { return col.ordered; });
     std::set<Row> seen;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         bool minimal = true;
-        for (std::size_t k = 0; k < kept.size() && minimal; ++k) {
+        for (std::size_t k = 0; k < kept.size() && minimal && !whole_rows; ++k) {
             minimal = k == i || keys[k] == keys[i] || !below_or_equal(keys[k], keys[i]);
         }
         if (!minimal) {
