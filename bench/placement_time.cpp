@@ -2,7 +2,8 @@
 // the race: the structure (solution_structure on WORKERS threads, by the helper program HELPER,
 // or the engine's where HELPER is "engine"), then the placing from it (place_solutions on the
 // structure's node answers), each timed, with the number of node answers computed (the count of
-// "Hsize 1" lines within LINE_BUDGET reduced systems; 0 or none: without limit).
+// "Hsize 1" lines within LINE_BUDGET reduced systems; 0 or none: without limit; negative: not
+// counted).
 // Built as placement_time, and as placement_time_exact on the exact build's library.
 
 #include <atomic>
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     PlacementOptions options;
     options.workers = workers;
     options.line_budget = argc > 4 ? std::atol(argv[4]) : 0;
+    // A negative budget: the lines not counted, as where the caller prints none.
+    options.count_lines = options.line_budget >= 0;
     PlacedOutput out;
     const int placed = place_solutions(A, b, flag, s.hilbert, minimal, answer, options, out);
     std::printf(
