@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "datman.h"
@@ -45,27 +44,53 @@ struct Part {
 std::vector<Part> parts_of(const VectorArray& rows, const std::vector<int>& candidates,
                            const std::vector<char>& fixed, const std::vector<IntegerType>& value,
                            const std::vector<Index>& targets, bool zero_allowed) {
-    std::map<std::vector<IntegerType>, int> first;
-    std::vector<Part> parts;
     const Size n = rows.get_size();
+    std::vector<int> fitting;
     for (const int r : candidates) {
         bool fits = true;
         for (Index j = 0; j < n && fits; ++j) {
             fits = fixed[j] == 0 || rows[r][j] <= value[j];
         }
-        if (!fits) {
-            continue;
-        }
-        std::vector<IntegerType> amount;
         bool zero = true;
+        for (std::size_t t = 0; t < targets.size() && zero && fits; ++t) {
+            zero = rows[r][targets[t]] == 0;
+        }
+        if (fits && (zero_allowed || !zero)) {
+            fitting.push_back(r);
+        }
+    }
+    // The first row of each amount, in the candidates' order: a stable sort by amount keeps
+    // that order among equal amounts (no map of copied amounts: thousands of rows an answer).
+    const auto amount_less = [&](int a, int b) {
         for (const Index j : targets) {
-            amount.push_back(rows[r][j]);
-            zero = zero && rows[r][j] == 0;
+            if (rows[a][j] != rows[b][j]) {
+                return rows[a][j] < rows[b][j];
+            }
         }
-        if ((zero && !zero_allowed) || !first.emplace(amount, r).second) {
-            continue;
+        return false;
+    };
+    std::vector<std::size_t> order(fitting.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t u, std::size_t v) {
+        return amount_less(fitting[u], fitting[v]);
+    });
+    std::vector<char> kept(fitting.size(), 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        kept[order[k]] = k == 0 || amount_less(fitting[order[k - 1]], fitting[order[k]]) ? 1 : 0;
+    }
+    std::vector<Part> parts;
+    parts.reserve(fitting.size());
+    for (std::size_t i = 0; i < fitting.size(); ++i) {
+        if (kept[i] != 0) {
+            std::vector<IntegerType> amount;
+            amount.reserve(targets.size());
+            for (const Index j : targets) {
+                amount.push_back(rows[fitting[i]][j]);
+            }
+            parts.push_back(Part{std::move(amount), fitting[i]});
         }
-        parts.push_back(Part{amount, r});
     }
     return parts;
 }
