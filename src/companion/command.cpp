@@ -13,12 +13,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/fourti2_words.h"
 #include "companion/problem.h"
 #include "companion/read_problem.h"
 #include "companion/reduction.h"
 #include "fourti2/fourti2_call.h"
 #include "parallel/task_scheduler.h"
-#include "runtime/fourti2_words.h"
 #include "runtime/write_all.h"
 
 namespace brenvik_solve {
@@ -30,6 +30,7 @@ using brenvik_api::Rows;
 using brenvik_api::Status;
 
 constexpr const char* kName = "brenvik-solve";
+constexpr char kBeyond64BitsText[] = "the 64-bit arithmetic cannot carry this system";
 constexpr const char* kVersion = "0.2.0";
 
 enum class Sort { search, lex };
@@ -339,9 +340,8 @@ int failure(const Answer& a, const Settings& s) {
             return kResources;
         case Status::needs_exact:
             std::cerr << kName << ": "
-                      << (a.message.rfind("Error", 0) == 0
-                              ? std::string("the 64-bit arithmetic cannot carry this system")
-                              : a.message)
+                      << (a.message.rfind("Error", 0) == 0 ? std::string(kBeyond64BitsText)
+                                                           : a.message)
                       << "\n";
             return kResources;
         default:
@@ -447,11 +447,12 @@ int run_command(int argc, char** argv) {
 
 namespace {
 
-constexpr char kBeyond64Bits[] = "brenvik-solve: the 64-bit arithmetic cannot carry this system\n";
-
 // Only async-signal-safe calls.
 extern "C" void arithmetic_fault(int /*signal*/) {
-    static_cast<void>(write_all(STDERR_FILENO, kBeyond64Bits, sizeof kBeyond64Bits - 1));
+    static const char prefix[] = "brenvik-solve: ";
+    static_cast<void>(write_all(STDERR_FILENO, prefix, sizeof prefix - 1));
+    static_cast<void>(write_all(STDERR_FILENO, kBeyond64BitsText, sizeof kBeyond64BitsText - 1));
+    static_cast<void>(write_all(STDERR_FILENO, "\n", 1));
     _exit(kResources);
 }
 

@@ -193,13 +193,13 @@ bool normaliz_structure(const BigRows& A, const std::vector<mpz_class>& b, std::
         compute_structure(A, b, n, true, NormalizAlgorithm::library, true, s) == Computed::done) {
         return true;
     }
+    NormalizAlgorithm algorithm = requested;
+    if (algorithm != NormalizAlgorithm::dual &&
+        subdivided_structure(A, b, n, inhomogeneous, algorithm, kLibraryEvaluationBound, s)) {
+        return true;
+    }
     try {
         Cone cone(cone_input(A, b, n, inhomogeneous));
-        NormalizAlgorithm algorithm = requested;
-        if (algorithm != NormalizAlgorithm::dual &&
-            subdivided_structure(A, b, n, inhomogeneous, algorithm, kLibraryEvaluationBound, s)) {
-            return true;
-        }
         if (algorithm != NormalizAlgorithm::dual && !trusted_for_primal(cone, inhomogeneous)) {
             algorithm = NormalizAlgorithm::dual;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "datman.h"
@@ -70,9 +71,7 @@ std::vector<Part> parts_of(const VectorArray& rows, const std::vector<int>& cand
         return false;
     };
     std::vector<std::size_t> order(fitting.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t u, std::size_t v) {
         return amount_less(fitting[u], fitting[v]);
     });

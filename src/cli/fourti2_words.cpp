@@ -1,4 +1,4 @@
-#include "runtime/fourti2_words.h"
+#include "cli/fourti2_words.h"
 
 #include <iostream>
 #include <new>

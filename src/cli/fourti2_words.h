@@ -1,5 +1,5 @@
-#ifndef BRENVIK_FOURTI2_WORDS_H
-#define BRENVIK_FOURTI2_WORDS_H
+#ifndef BRENVIK_CLI_FOURTI2_WORDS_H
+#define BRENVIK_CLI_FOURTI2_WORDS_H
 
 // 4ti2 writes on std::cout and std::cerr directly only where it then ends the process
 // ("Problem is unbounded." and the vector). For a program's main, before any thread starts:
